@@ -681,6 +681,25 @@ TEST_F(Replies, ChildrenOfTheApplicationItselfNameNoOtherProcess) {
   EXPECT_EQ((*refs)[1].busName, ":1.9");
 }
 
+// A window's relation set names the application root (7, "parent window
+// of") and the shown tab's document (13, "embeds"); only the asked type counts.
+TEST_F(Replies, ARelationSetGivesTheTargetsOfOneRelation) {
+  auto set = [&] {
+    return reply("a(ua(so))", 2, 7u, 1, ":1.2", "/org/a11y/atspi/accessible/root", 13u, 1, ":1.2",
+                 "/org/a11y/atspi/accessible/7");
+  };
+  auto pages = ReplyReader::related(set().get(), 13, ":1.2");
+  ASSERT_TRUE(pages);
+  ASSERT_EQ(pages->size(), 1u);
+  EXPECT_EQ(pages->front().busName, "");
+  EXPECT_EQ(pages->front().path, "/org/a11y/atspi/accessible/7");
+  auto none = ReplyReader::related(set().get(), 15, ":1.2");
+  ASSERT_TRUE(none);
+  EXPECT_TRUE(none->empty());
+  EXPECT_FALSE(ReplyReader::related(reply("a(ua(ss))", 1, 13u, 1, ":1.2", "x").get(), 13, ":1.2"));
+  EXPECT_FALSE(ReplyReader::related(nullptr, 13, ":1.2"));
+}
+
 TEST_F(Replies, PropertiesOfTheWrongTypeOrUnknownAreLeftOut) {
   auto p = ReplyReader::properties(reply("a{sv}", 5, "Name", "s", "Send", "Description", "u", 4u, "Parent", "(so)",
                                          ":1.2", "/org/a11y/atspi/accessible/1", "ChildCount", "i", 3, "Attributes",

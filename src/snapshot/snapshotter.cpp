@@ -21,6 +21,10 @@ const std::vector<std::string>& AXSnapshotter::childrenOnly() {
   static const std::vector<std::string> names{AX::Children};
   return names;
 }
+const std::vector<std::string>& AXSnapshotter::pageOnly() {
+  static const std::vector<std::string> names{AX::Role, AX::URL};
+  return names;
+}
 const std::vector<std::string>& AXSnapshotter::controls() {
   static const std::vector<std::string> names{AX::Role, AX::Identifier, AX::DOMIdentifier, AX::Children};
   return names;
@@ -189,6 +193,20 @@ std::optional<std::vector<std::string>> AXSnapshotter::menuTitles(const AXElemen
 
 std::optional<std::string> AXSnapshotter::pageURL(const AXElement& window) const {
   auto& ax = env_.platform.accessibility();
+  // Where the system says which page the window shows, one look at that
+  // page answers; the search asks every control on the way to it. The hint
+  // is not trusted with what is read: the walked tree must hold the same
+  // page (checked after the walk).
+  if (const AXElement shown = ax.shownPage(window)) {
+    const auto v = elementValues(ax, shown, pageOnly(), 0);
+    if (valueText(v[0]) == AX::WebArea)
+      if (auto url = urlText(v[1])) return url;
+  }
+  return searchedPageURL(window);
+}
+
+std::optional<std::string> AXSnapshotter::searchedPageURL(const AXElement& window) const {
+  auto& ax = env_.platform.accessibility();
   // At most a budget of elements is looked at; children past what is left
   // would never be reached, so they are not asked for.
   std::vector<std::pair<AXElement, int>> pending{{window, 0}};
@@ -210,6 +228,17 @@ std::optional<std::string> AXSnapshotter::pageURL(const AXElement& window) const
     for (auto it = children.rbegin(); it != children.rend(); ++it) pending.emplace_back(*it, depth + 1);
   }
   return std::nullopt;
+}
+
+bool AXSnapshotter::walkedPageIs(const AXElement& window, const trees::AXNode& tree,
+                                 const std::optional<std::string>& judged) const {
+  const trees::AXNode* page = tree.first([](const trees::AXNode& n) { return trees::hasRole(n, AX::WebArea); });
+  // A walk that stopped before any page read nothing of one.
+  if (!page) return true;
+  if (page->url) return page->url == judged;
+  // A page without an address is judged by the first page inside it, which
+  // the walk leaves out; only the search finds that one.
+  return searchedPageURL(window) == judged;
 }
 
 std::variant<Target, SnapshotError> AXSnapshotter::resolve(const std::string& bundleID) const {
@@ -323,6 +352,13 @@ AXSnapshotter::Outcome AXSnapshotter::snapshot(const std::string& bundleID, cons
       // answer after a long read) is no other page.
       if (auto after = pageURL(window.element); after && after != url) {
         told.pageRefused(window.index, window.title, after, browsers::PageVerdict::changedWhileRead);
+        continue;
+      }
+      // What was walked must be the page judged: the page the system said
+      // the window shows may not be the one the walk met first, which is
+      // what everything after the read takes for the window's page.
+      if (tree && !walkedPageIs(window.element, *tree, url)) {
+        told.pageRefused(window.index, window.title, std::nullopt, browsers::PageVerdict::changedWhileRead);
         continue;
       }
     }

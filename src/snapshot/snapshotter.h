@@ -67,7 +67,8 @@ class AXSnapshotter {
 
   Outcome snapshot(const std::string& bundleID, const PageFilter* page = nullptr, const PlanFactory* plan = nullptr,
                    SnapshotTrace* trace = nullptr) const;
-  // The address of the first web page in a window (24 levels deep at most).
+  // The address of the page a window shows: the one the system says it
+  // shows, else the first web page in it (24 levels deep at most).
   std::optional<std::string> pageURL(const AXElement& window) const;
 
   // Content elements, read with one multiple-attribute request each.
@@ -94,9 +95,10 @@ class AXSnapshotter {
     platform::Accessibility& ax_;
   };
 
-  // The four attribute lists, built once.
+  // The attribute lists, built once.
   static const std::vector<std::string>& attributes();
   static const std::vector<std::string>& childrenOnly();
+  static const std::vector<std::string>& pageOnly();
   static const std::vector<std::string>& controls();
   static const std::vector<std::string>& addressesOnly();
 
@@ -110,6 +112,10 @@ class AXSnapshotter {
   std::variant<Target, SnapshotError> resolve(const std::string& bundleID) const;
   WindowList windowList(const AXElement& app) const;
   std::optional<std::vector<std::string>> menuTitles(const AXElement& app) const;
+  // The address of the first web page among a window's elements.
+  std::optional<std::string> searchedPageURL(const AXElement& window) const;
+  // Whether the page a walked window tree holds is the page judged.
+  bool walkedPageIs(const AXElement& window, const trees::AXNode& tree, const std::optional<std::string>& judged) const;
 
   int64_t nodeBudget_;
   Environment env_;

@@ -850,6 +850,26 @@ void AtspiAccessibility::setBoolean(const AXElement& application, const std::str
   if (value && !e->busName.empty()) (void)windows(*e);
 }
 
+AXElement AtspiAccessibility::shownPage(const AXElement& window) {
+  const auto* w = dynamic_cast<const Element*>(window.get());
+  if (!w || w->kind != Element::Kind::object || w->busName.empty() || w->inWeb) return nullptr;
+  const auto f = fetched(*w);
+  if (f->failure != Failure::none || !f->translation.isWindow) return nullptr;
+  const auto replies = send({{w->busName, w->path, accessibleInterface, "GetRelationSet", nullptr}}, w->timeoutMs->load());
+  if (replies.size() != 1 || replies[0].failure != Failure::none) return nullptr;
+  const auto pages = ReplyReader::related(replies[0].message.get(), ATSPI_RELATION_EMBEDS, w->busName);
+  // One page, the application's own: anything else says nothing.
+  if (!pages || pages->size() != 1 || !pages->front().busName.empty()) return nullptr;
+  // Made as the window's own children are: the page's children are web content.
+  auto page = std::make_shared<Element>();
+  page->timeoutMs = w->timeoutMs;
+  page->pid = w->pid;
+  page->toolkit = w->toolkit;
+  page->busName = w->busName;
+  page->path = pages->front().path;
+  return page;
+}
+
 std::pair<std::string, std::string> AtspiAccessibility::whereIs(const AXElement& element) {
   const auto* e = dynamic_cast<const Element*>(element.get());
   if (!e) return {};

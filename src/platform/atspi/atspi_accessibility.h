@@ -53,6 +53,8 @@ class AtspiAccessibility : public Accessibility {
                          size_t longestList = SIZE_MAX) override;
   void setBoolean(const AXElement& application, const std::string& name, bool value) override;
   bool equal(const AXElement& a, const AXElement& b) override;
+  // A browser window's "embeds" relation: the document of the tab it shows.
+  AXElement shownPage(const AXElement& window) override;
 
   // The applications on the bus now.
   std::vector<BusApp> applications();

@@ -117,6 +117,36 @@ std::optional<std::vector<ChildReference>> ReplyReader::references(sd_bus_messag
   return out;
 }
 
+std::optional<std::vector<ChildReference>> ReplyReader::related(sd_bus_message* m, uint32_t type,
+                                                                const std::string& busName) {
+  if (!m || sd_bus_message_has_signature(m, "a(ua(so))") <= 0) return std::nullopt;
+  if (sd_bus_message_enter_container(m, 'a', "(ua(so))") <= 0) return std::nullopt;
+  std::vector<ChildReference> out;
+  int r;
+  while ((r = sd_bus_message_enter_container(m, 'r', "ua(so)")) > 0) {
+    uint32_t kind = 0;
+    if (sd_bus_message_read_basic(m, 'u', &kind) <= 0) return std::nullopt;
+    if (kind != type) {
+      if (sd_bus_message_skip(m, "a(so)") < 0) return std::nullopt;
+    } else {
+      if (sd_bus_message_enter_container(m, 'a', "(so)") <= 0) return std::nullopt;
+      int t;
+      while ((t = sd_bus_message_enter_container(m, 'r', "so")) > 0) {
+        const char* name = nullptr;
+        const char* path = nullptr;
+        if (sd_bus_message_read_basic(m, 's', &name) <= 0 || sd_bus_message_read_basic(m, 'o', &path) <= 0 ||
+            sd_bus_message_exit_container(m) < 0)
+          return std::nullopt;
+        if (out.size() < limits.busListItems) out.push_back(reference(name, path, busName));
+      }
+      if (t < 0 || sd_bus_message_exit_container(m) < 0) return std::nullopt;
+    }
+    if (sd_bus_message_exit_container(m) < 0) return std::nullopt;
+  }
+  if (r < 0 || sd_bus_message_exit_container(m) < 0) return std::nullopt;
+  return out;
+}
+
 std::optional<ObjectProperties> ReplyReader::properties(sd_bus_message* m) {
   if (!m || sd_bus_message_has_signature(m, "a{sv}") <= 0) return std::nullopt;
   ObjectProperties out;

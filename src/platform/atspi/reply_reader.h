@@ -44,6 +44,10 @@ struct ReplyReader {
   static std::optional<std::vector<ChildReference>> references(sd_bus_message* m, const std::string& busName);
   // "a{sv}"
   static std::optional<ObjectProperties> properties(sd_bus_message* m);
+  // "a(ua(so))", a relation set: the targets of the relations of `type`, at
+  // most `limits.busListItems`, named as in a child list
+  static std::optional<std::vector<ChildReference>> related(sd_bus_message* m, uint32_t type,
+                                                            const std::string& busName);
   // "au"
   static std::optional<std::vector<uint32_t>> words(sd_bus_message* m);
   // "a((so)a{sv})", a subtree in pre-order: `each` is told every entry in
