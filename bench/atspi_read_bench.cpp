@@ -57,8 +57,8 @@ size_t backendWalk(AtspiAccessibility& ax, const AXElement& e, uint64_t& reads) 
   return n;
 }
 
-// The search the agent makes for a window's page address.
-bool findPage(AtspiAccessibility& ax, const AXElement& e, uint64_t& reads) {
+// The search the agent makes for a page address among a window's elements.
+bool searchPage(AtspiAccessibility& ax, const AXElement& e, uint64_t& reads) {
   // As the agent looks: the role first, a page's children never.
   ++reads;
   const auto role = ax.attribute(e, "AXRole");
@@ -71,8 +71,22 @@ bool findPage(AtspiAccessibility& ax, const AXElement& e, uint64_t& reads) {
   const auto children = ax.attribute(e, "AXChildren");
   if (children.error != ax_error::success) return false;
   for (const auto& child : children.value.items)
-    if (child.kind == AXValue::Kind::element && findPage(ax, child.element, reads)) return true;
+    if (child.kind == AXValue::Kind::element && searchPage(ax, child.element, reads)) return true;
   return false;
+}
+
+// How the agent finds a window's page address: the page the window says it
+// shows, else the search.
+bool findPage(AtspiAccessibility& ax, const AXElement& window, uint64_t& reads) {
+  ++reads;
+  if (const AXElement shown = ax.shownPage(window)) {
+    ++reads;
+    const auto v = ax.attributes(shown, {"AXRole", "AXURL"});
+    if (v.error == ax_error::success && v.values.size() == 2 && v.values[0].kind == AXValue::Kind::text &&
+        v.values[0].text == "AXWebArea" && v.values[1].kind == AXValue::Kind::url)
+      return true;
+  }
+  return searchPage(ax, window, reads);
 }
 
 // One blocking call per property, one element after another: what a client
