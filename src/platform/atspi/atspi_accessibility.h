@@ -13,6 +13,7 @@
 #include <functional>
 #include <condition_variable>
 #include <map>
+#include <unordered_map>
 #include <optional>
 #include <memory>
 #include <mutex>
@@ -73,7 +74,9 @@ class AtspiAccessibility : public Accessibility {
   struct Fetched;
   using Reference = ChildReference;
   struct Known;
-  using KnownSubtree = std::map<std::string, Known>;
+  // By object path. Paths share a long prefix, so hashed: an ordered map
+  // spent its time comparing the prefix.
+  using KnownSubtree = std::unordered_map<std::string, Known>;
 
  private:
   // The calls sent together, counted for calls() and volleys().
