@@ -150,6 +150,19 @@ std::shared_ptr<AtspiAccessibility::Element> AtspiAccessibility::handleOf(const 
   return e;
 }
 
+std::shared_ptr<AtspiAccessibility::Element> AtspiAccessibility::childOf(const Element& parent, const Fetched& data,
+                                                                         const Reference& ref) {
+  auto child = std::make_shared<Element>();
+  child->timeoutMs = parent.timeoutMs;
+  child->pid = parent.pid;
+  child->toolkit = parent.toolkit;
+  child->busName = ref.busName.empty() ? parent.busName : ref.busName;
+  child->path = ref.path;
+  child->inWeb = parent.inWeb || data.translation.isDocument;
+  child->pageDepth = parent.inWeb ? parent.pageDepth + 1 : child->inWeb ? 1 : -1;
+  return child;
+}
+
 std::vector<BusApp> AtspiAccessibility::applications() {
   const int timeout = static_cast<int>(limits.messagingTimeout * 1000) * 4;
   // A bus started again names other applications as the last one did.
@@ -591,16 +604,7 @@ std::vector<AXElement> AtspiAccessibility::children(const Element& parent, const
       const Open& open = level[k];
       const Element& e = *open.element;
       for (size_t i = 0; i < open.count; ++i) {
-        const Reference& ref = open.fetched->refs[i];
-        auto child = std::make_shared<Element>();
-        child->timeoutMs = e.timeoutMs;
-        child->pid = e.pid;
-        child->toolkit = e.toolkit;
-        child->busName = ref.busName.empty() ? e.busName : ref.busName;
-        child->path = ref.path;
-        child->inWeb = web(e, *open.fetched);
-        child->pageDepth = e.inWeb ? e.pageDepth + 1 : child->inWeb ? 1 : -1;
-        made.push_back(std::move(child));
+        made.push_back(childOf(e, *open.fetched, open.fetched->refs[i]));
         madeFor.push_back(k);
       }
     }
@@ -861,13 +865,7 @@ AXElement AtspiAccessibility::shownPage(const AXElement& window) {
   // One page, the application's own: anything else says nothing.
   if (!pages || pages->size() != 1 || !pages->front().busName.empty()) return nullptr;
   // Made as the window's own children are: the page's children are web content.
-  auto page = std::make_shared<Element>();
-  page->timeoutMs = w->timeoutMs;
-  page->pid = w->pid;
-  page->toolkit = w->toolkit;
-  page->busName = w->busName;
-  page->path = pages->front().path;
-  return page;
+  return childOf(*w, *f, pages->front());
 }
 
 std::pair<std::string, std::string> AtspiAccessibility::whereIs(const AXElement& element) {

@@ -82,6 +82,9 @@ class AtspiAccessibility : public Accessibility {
   // The calls sent together, counted for calls() and volleys().
   std::vector<Reply> send(std::vector<Call> calls, int timeoutMs);
   std::shared_ptr<Element> handleOf(const BusApp& app) const;
+  // An element for `ref`, listed by `parent` (whose answer is `data`); it
+  // is inside a page from a document's children on.
+  static std::shared_ptr<Element> childOf(const Element& parent, const Fetched& data, const Reference& ref);
   std::vector<std::shared_ptr<Fetched>> fetch(const std::vector<const Element*>& elements, int timeoutMs,
                                               const KnownSubtree* known = nullptr);
   // A root and its children; no children: a root of a part an earlier read

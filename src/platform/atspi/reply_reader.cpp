@@ -100,19 +100,25 @@ ChildReference ReplyReader::reference(const char* name, const char* path, const 
   return {*name && busName != name ? name : "", path};
 }
 
+int ReplyReader::nextReference(sd_bus_message* m, const std::string& busName, ChildReference& out) {
+  const int r = sd_bus_message_enter_container(m, 'r', "so");
+  if (r <= 0) return r;
+  const char* name = nullptr;
+  const char* path = nullptr;
+  if (sd_bus_message_read_basic(m, 's', &name) <= 0 || sd_bus_message_read_basic(m, 'o', &path) <= 0 ||
+      sd_bus_message_exit_container(m) < 0)
+    return -1;
+  out = reference(name, path, busName);
+  return 1;
+}
+
 std::optional<std::vector<ChildReference>> ReplyReader::references(sd_bus_message* m, const std::string& busName) {
   if (!m || sd_bus_message_has_signature(m, "a(so)") <= 0) return std::nullopt;
   if (sd_bus_message_enter_container(m, 'a', "(so)") <= 0) return std::nullopt;
   std::vector<ChildReference> out;
+  ChildReference next;
   int r = 0;
-  while (out.size() < limits.busListItems && (r = sd_bus_message_enter_container(m, 'r', "so")) > 0) {
-    const char* name = nullptr;
-    const char* path = nullptr;
-    if (sd_bus_message_read_basic(m, 's', &name) <= 0 || sd_bus_message_read_basic(m, 'o', &path) <= 0 ||
-        sd_bus_message_exit_container(m) < 0)
-      return std::nullopt;
-    out.push_back(reference(name, path, busName));
-  }
+  while (out.size() < limits.busListItems && (r = nextReference(m, busName, next)) > 0) out.push_back(std::move(next));
   if (out.size() < limits.busListItems && r < 0) return std::nullopt;
   return out;
 }
@@ -130,15 +136,10 @@ std::optional<std::vector<ChildReference>> ReplyReader::related(sd_bus_message* 
       if (sd_bus_message_skip(m, "a(so)") < 0) return std::nullopt;
     } else {
       if (sd_bus_message_enter_container(m, 'a', "(so)") <= 0) return std::nullopt;
+      ChildReference next;
       int t;
-      while ((t = sd_bus_message_enter_container(m, 'r', "so")) > 0) {
-        const char* name = nullptr;
-        const char* path = nullptr;
-        if (sd_bus_message_read_basic(m, 's', &name) <= 0 || sd_bus_message_read_basic(m, 'o', &path) <= 0 ||
-            sd_bus_message_exit_container(m) < 0)
-          return std::nullopt;
-        if (out.size() < limits.busListItems) out.push_back(reference(name, path, busName));
-      }
+      while ((t = nextReference(m, busName, next)) > 0)
+        if (out.size() < limits.busListItems) out.push_back(std::move(next));
       if (t < 0 || sd_bus_message_exit_container(m) < 0) return std::nullopt;
     }
     if (sd_bus_message_exit_container(m) < 0) return std::nullopt;

@@ -30,6 +30,9 @@ struct ReplyReader {
   // out-of-process frame) keeps that process's name; one of the application
   // `busName` itself, an empty one.
   static ChildReference reference(const char* name, const char* path, const std::string& busName);
+  // The next "(so)" of the array the message stands in, into `out`: 1 when
+  // read, 0 at the array's end, negative when malformed.
+  static int nextReference(sd_bus_message* m, const std::string& busName, ChildReference& out);
 
   // "u"
   static std::optional<uint32_t> word(sd_bus_message* m);
