@@ -24,6 +24,11 @@ import time
 
 from gi.repository import Gio, GLib  # Debian's python3-gi
 
+# A tree the tools print may nest as deep as their readers accept (4,096
+# levels, a hostile page's among them); Python's JSON reader recurses once per
+# level and stops at its default limit of 1,000.
+sys.setrecursionlimit(20000)
+
 HOSTS = ["chatgpt.com", "claude.ai", "grok.com", "news.example", "markup.example"]
 PAGES = os.path.join(os.path.dirname(os.path.abspath(__file__)), "pages")
 
