@@ -21,12 +21,9 @@ import time
 HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.dirname(HERE)
 sys.path.insert(0, os.path.join(ROOT, "tests", "live"))
-from live_desktop import Desktop, Lines, wait_for  # noqa: E402
+from live_desktop import Desktop, Lines, accessibility_bus, wait_for  # noqa: E402
 
-import gi  # noqa: E402
-
-gi.require_version("Gio", "2.0")
-from gi.repository import Gio, GLib  # noqa: E402
+from gi.repository import GLib  # noqa: E402
 
 CAPTURE = os.environ.get("ZEL_CAPTURE", os.path.join(ROOT, "build", "release", "src", "tools", "zel-capture"))
 CHAT = "11111111-2222-4333-8444-555555555555"
@@ -73,9 +70,7 @@ def main():
         subprocess.run([CAPTURE, "record", "--app", BUNDLE], env=desktop.env, stdout=subprocess.DEVNULL, timeout=60,
                        check=True)
         address = desktop.accessibility_address()
-        bus = Gio.DBusConnection.new_for_address_sync(
-            address, Gio.DBusConnectionFlags.AUTHENTICATION_CLIENT | Gio.DBusConnectionFlags.MESSAGE_BUS_CONNECTION,
-            None, None)
+        bus = accessibility_bus(desktop.env["DBUS_SESSION_BUS_ADDRESS"])
         monitor = desktop.start("dbus-monitor", ["dbus-monitor", "--address", address, "type='signal'"],
                                 stdout=subprocess.PIPE)
         seen = Lines(monitor.stdout)
