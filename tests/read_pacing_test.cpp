@@ -215,17 +215,45 @@ TEST(PageRetry, AWindowWithoutAPageIsLookedAtAgainSoonAFewTimes) {
   EXPECT_EQ(retry.interval(s), std::nullopt);
   std::vector<std::optional<double>> intervals;
   for (int read = 0; read < s.pageRetries + 2; ++read) {
-    retry.record(true);
+    retry.record(true, false);
     intervals.push_back(retry.interval(s));
   }
   std::vector<std::optional<double>> expected{1.0};
   expected.resize(static_cast<size_t>(s.pageRetries), 2.0);
   expected.resize(static_cast<size_t>(s.pageRetries) + 2, std::nullopt);  // then the usual pace
   EXPECT_EQ(intervals, expected);
-  retry.record(false);  // a page: the next time a window shows none starts afresh
+  retry.record(false, false);  // a page: the next time a window shows none starts afresh
   EXPECT_EQ(retry.interval(s), std::nullopt);
-  retry.record(true);
+  retry.record(true, false);
   EXPECT_EQ(retry.interval(s), 1.0);
+}
+
+// A read that passed something over is followed soon by another, a bounded
+// number of times; then reads take what they find until one finds all.
+TEST(PageRetry, ReadsThatPassSomethingOverAreRetriedSoonThenTakenAsTheyAre) {
+  const ReadSchedule s = serving();
+  PageRetry retry;
+  std::vector<std::optional<double>> intervals;
+  std::vector<bool> accepts{retry.acceptsUnfinished(s)};
+  for (int read = 0; read < s.unsettledRetries + 2; ++read) {
+    retry.record(false, true);
+    intervals.push_back(retry.interval(s));
+    accepts.push_back(retry.acceptsUnfinished(s));
+  }
+  std::vector<std::optional<double>> expected{1.0};
+  expected.resize(static_cast<size_t>(s.unsettledRetries), 2.0);
+  expected.resize(static_cast<size_t>(s.unsettledRetries) + 2, std::nullopt);
+  EXPECT_EQ(intervals, expected);
+  std::vector<bool> expectedAccepts(static_cast<size_t>(s.unsettledRetries), false);
+  expectedAccepts.resize(static_cast<size_t>(s.unsettledRetries) + 3, true);
+  EXPECT_EQ(accepts, expectedAccepts);
+  retry.record(false, false);  // a settled read: the next one passes over again
+  EXPECT_FALSE(retry.acceptsUnfinished(s));
+  EXPECT_EQ(retry.interval(s), std::nullopt);
+  // Both at once: the sooner of the two.
+  retry.record(true, true);
+  retry.record(true, true);
+  EXPECT_EQ(retry.interval(s), 2.0);
 }
 
 TEST(ReadStatusText, RawValues) {

@@ -117,6 +117,53 @@ TEST_F(Serve, NothingIsReadWhileTheScreenIsLockedAndReadingResumesAtOnce) {
   EXPECT_EQ(agent->wait(5s), 0);
 }
 
+// A read with a hole in it (an element that did not answer) is never printed
+// as a whole one: the line is held back while the next reads come soon; a
+// hole that stays is printed after a few reads, marked; a whole read then
+// prints the chat unmarked. An application that ends in the middle of a read
+// prints "not_running", and no line that went well with part of its window.
+TEST_F(Serve, AReadWithAHoleIsHeldBackThenMarkedAndAnEndedReadIsNotRunning) {
+  Json& messages =
+      app("com.anthropic.claudefordesktop")["windows"][0]["children"][1]["children"][0]["children"][0]["children"][0];
+  ASSERT_EQ(messages["domClasses"], Json::array({"messages"}));
+  Json& text = messages["children"][0]["children"][0]["children"][0]["children"][0];
+  ASSERT_EQ(text["value"], "Draft the release notes");
+  text["unreadable"] = Json::array({"AXValue"});
+  text["watch"] = "hole";
+  write();
+  auto agent = start({"--every", "0.2", "--apps", "com.anthropic.claudefordesktop"});
+  auto first = agent->readLine(5s);
+  ASSERT_TRUE(first);
+  // Every read before it passed the window over.
+  EXPECT_GE(readsOf("hole"), 5);
+  const Json held = Json::parse(*first);
+  EXPECT_EQ(held["read"], "ok");
+  ASSERT_EQ(held["chats"].size(), 1u);
+  EXPECT_EQ(held["chats"][0]["incomplete"], true);
+  text.erase("unreadable");
+  write();
+  auto whole = agent->readLine(3s);
+  ASSERT_TRUE(whole);
+  const Json read = Json::parse(*whole);
+  ASSERT_EQ(read["chats"].size(), 1u);
+  EXPECT_FALSE(read["chats"][0].contains("incomplete"));
+  EXPECT_EQ(read["chats"][0]["turns"][0]["text"], "Draft the release notes");
+  agent->closeInput();
+  EXPECT_EQ(agent->wait(5s), 0);
+
+  // Ends in the middle of the first read's walk of the window (a whole read
+  // asks about 50 times).
+  app("com.anthropic.claudefordesktop")["endsAfterReads"] = 30;
+  write();
+  auto ending = start({"--every", "0.2", "--apps", "com.anthropic.claudefordesktop"});
+  const auto lines = ending->linesFor(1500ms);
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_EQ(Json::parse(lines[0])["read"], "not_running");
+  EXPECT_EQ(Json::parse(lines[0])["chats"], Json::array());
+  ending->closeInput();
+  EXPECT_EQ(ending->wait(5s), 0);
+}
+
 TEST_F(Serve, EveryWayOutPutsTheSwitchesBack) {
   for (int sig : {0, SIGTERM, SIGINT}) {
     fs::remove(dir_ / "journal");

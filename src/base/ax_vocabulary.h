@@ -11,6 +11,7 @@ namespace zel::AX {
 inline constexpr char Children[] = "AXChildren";
 inline constexpr char DOMClassList[] = "AXDOMClassList";
 inline constexpr char DOMIdentifier[] = "AXDOMIdentifier";
+inline constexpr char ElementBusy[] = "AXElementBusy";
 inline constexpr char Description[] = "AXDescription";
 inline constexpr char EnhancedUserInterface[] = "AXEnhancedUserInterface";
 inline constexpr char FocusedWindow[] = "AXFocusedWindow";

@@ -24,6 +24,8 @@ enum class PageVerdict {
   profileNotAdmitted,     // a profile page not armed by the host, or not the user's own
   profileResting,         // the user's own profile page, read lately and resting
   changedWhileRead,       // the window showed another page once it was read
+  unfinished,             // some of it could not be read now: it did not answer, or was gone
+  stillLoading,           // its browser is still loading it
 };
 
 }  // namespace zel::browsers

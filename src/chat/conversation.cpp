@@ -100,6 +100,7 @@ void writeJSON(JSONWriter& w, const Turn& t) {
 void writeJSON(JSONWriter& w, const Conversation& c, DateForm dates) {
   w.beginObject();
   w.key("capturedAt").date(c.capturedAt, dates);
+  if (c.incomplete) w.key("incomplete").boolean(true);
   w.field("locator", c.locator);
   w.member("source", rawValue(c.source));
   w.field("timeZone", c.timeZone);
@@ -157,6 +158,7 @@ Result<Conversation> conversationFromJSON(const Json& j) {
     c.locator = f.optionalText("locator");
     c.totalTurns = f.optionalInteger("totalTurns");
     c.timeZone = f.optionalText("timeZone");
+    c.incomplete = f.optionalBoolean("incomplete").value_or(false);
   } catch (const JsonFieldProblem& p) {
     return R::failure(worded(p));
   }

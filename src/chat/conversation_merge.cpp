@@ -209,6 +209,8 @@ Conversation Conversation::merged(const Conversation& later) const {
   }
   result.turns = mergeByContent(earlierTurns, later.turns);
   result.totalTurns = later.totalTurns ? later.totalTurns : totalTurns;
+  // A capture with holes leaves them in what it is merged into.
+  result.incomplete = incomplete || later.incomplete;
   return result;
 }
 

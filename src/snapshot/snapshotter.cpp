@@ -22,7 +22,7 @@ const std::vector<std::string>& AXSnapshotter::childrenOnly() {
   return names;
 }
 const std::vector<std::string>& AXSnapshotter::pageOnly() {
-  static const std::vector<std::string> names{AX::Role, AX::URL};
+  static const std::vector<std::string> names{AX::Role, AX::URL, AX::ElementBusy};
   return names;
 }
 const std::vector<std::string>& AXSnapshotter::controls() {
@@ -34,26 +34,39 @@ const std::vector<std::string>& AXSnapshotter::addressesOnly() {
   return names;
 }
 
-std::vector<std::optional<AXValue>> elementValues(platform::Accessibility& ax, const platform::AXElement& e,
-                                                  const std::vector<std::string>& names, size_t longestList) {
-  std::vector<std::optional<AXValue>> out;
-  out.reserve(names.size());
+ElementRead elementValues(platform::Accessibility& ax, const platform::AXElement& e, const std::vector<std::string>& names,
+                          size_t longestList) {
+  ElementRead out;
+  out.values.reserve(names.size());
   auto many = ax.attributes(e, names, longestList);
   if (many.error == ax_error::success && many.values.size() == names.size()) {
     for (auto& v : many.values) {
-      if (v.kind == AXValue::Kind::placeholder) out.emplace_back();
-      else out.emplace_back(std::move(v));
+      if (v.kind == AXValue::Kind::placeholder) {
+        out.values.emplace_back();
+        if (!ax_error::tellsAbsence(static_cast<int32_t>(v.integer))) out.failed = true;
+      } else {
+        out.values.emplace_back(std::move(v));
+      }
     }
+    return out;
+  }
+  // A gone element, or an application that does not answer, answers no
+  // single read either: asking for each would wait out the timeout once a
+  // name.
+  if (many.error == ax_error::invalidElement || many.error == ax_error::cannotComplete) {
+    out.values.resize(names.size());
+    out.failed = true;
     return out;
   }
   for (const auto& name : names) {
     auto one = ax.attribute(e, name);
     if (one.error != ax_error::success) {
-      out.emplace_back();
+      out.values.emplace_back();
+      if (!ax_error::tellsAbsence(one.error)) out.failed = true;
       continue;
     }
     if (one.value.kind == AXValue::Kind::list && one.value.items.size() > longestList) one.value.items.resize(longestList);
-    out.emplace_back(std::move(one.value));
+    out.values.emplace_back(std::move(one.value));
   }
   return out;
 }
@@ -111,7 +124,9 @@ std::vector<std::string> classesOf(const std::optional<AXValue>& v) {
 }  // namespace
 
 trees::ElementValues<platform::AXElement> AXSnapshotter::Live::full(const Element& e, size_t longestList) {
-  auto v = elementValues(ax_, e, attributes(), longestList);
+  auto read = elementValues(ax_, e, attributes(), longestList);
+  if (read.failed) ++failed_;
+  const auto& v = read.values;
   trees::ElementValues<Element> out;
   out.node.role = valueText(v[0]);
   out.node.subrole = valueText(v[1]);
@@ -126,7 +141,9 @@ trees::ElementValues<platform::AXElement> AXSnapshotter::Live::full(const Elemen
 }
 
 trees::ElementValues<platform::AXElement> AXSnapshotter::Live::addresses(const Element& e, size_t longestList) {
-  auto v = elementValues(ax_, e, addressesOnly(), longestList);
+  auto read = elementValues(ax_, e, addressesOnly(), longestList);
+  if (read.failed) ++failed_;
+  const auto& v = read.values;
   trees::ElementValues<Element> out;
   out.node.role = valueText(v[0]);
   out.node.url = urlText(v[1]);
@@ -136,7 +153,9 @@ trees::ElementValues<platform::AXElement> AXSnapshotter::Live::addresses(const E
 
 browsers::ControlValues<platform::AXElement> AXSnapshotter::LiveControls::control(const Element& e,
                                                                                   size_t longestList) {
-  auto v = elementValues(ax_, e, controls(), longestList);
+  auto read = elementValues(ax_, e, controls(), longestList);
+  if (read.failed) ++failed_;
+  const auto& v = read.values;
   browsers::ControlValues<Element> out;
   out.role = rawText(v[0]);  // an empty role stays empty here
   if (auto id = rawText(v[1])) out.ids.push_back(*id);
@@ -158,8 +177,8 @@ AXSnapshotter::WindowList AXSnapshotter::windowList(const AXElement& app) const 
   list.error = read.error;
   if (read.error != ax_error::success || read.values.size() != 3) return list;
   if (read.values[0].kind == AXValue::Kind::placeholder) {
-    // Why there is no list decides what is said of it: asked alone, it tells.
-    list.error = ax.attribute(app, AX::Windows).error;
+    // Why there is no list decides what is said of it: its slot tells.
+    list.error = static_cast<int32_t>(read.values[0].integer);
     if (list.error == ax_error::success) list.error = ax_error::noValue;
   } else {
     list.windows = elementsOf(read.values[0]);
@@ -175,38 +194,66 @@ AXSnapshotter::WindowList AXSnapshotter::windowList(const AXElement& app) const 
   return list;
 }
 
-std::optional<std::vector<std::string>> AXSnapshotter::menuTitles(const AXElement& app) const {
+std::optional<std::vector<std::string>> AXSnapshotter::menuTitles(const AXElement& app, bool& failed) const {
   auto& ax = env_.platform.accessibility();
+  const auto note = [&](int32_t error) {
+    if (error != ax_error::success && !ax_error::tellsAbsence(error)) failed = true;
+  };
   auto bar = ax.attribute(app, AX::MenuBar);
+  note(bar.error);
   if (bar.error != ax_error::success || bar.value.kind != AXValue::Kind::element) return std::nullopt;
   auto items = ax.attribute(bar.value.element, AX::Children);
+  note(items.error);
   if (items.error != ax_error::success || items.value.kind != AXValue::Kind::list || items.value.items.empty())
     return std::nullopt;
   std::vector<std::string> titles;
   for (const auto& item : items.value.items) {
     if (item.kind != AXValue::Kind::element) continue;
     auto title = ax.attribute(item.element, AX::Title);
+    note(title.error);
     if (title.error == ax_error::success && title.value.kind == AXValue::Kind::text) titles.push_back(title.value.text);
   }
   return titles;
 }
 
-std::optional<std::string> AXSnapshotter::pageURL(const AXElement& window) const {
+namespace {
+
+bool isTrue(const std::optional<AXValue>& v) {
+  return v && ((v->kind == AXValue::Kind::boolean && v->boolean) || (v->kind == AXValue::Kind::integer && v->integer != 0));
+}
+
+}  // namespace
+
+std::optional<std::string> AXSnapshotter::pageURL(const AXElement& window) const { return findPage(window).url; }
+
+AXSnapshotter::FoundPage AXSnapshotter::findPage(const AXElement& window) const {
   auto& ax = env_.platform.accessibility();
   // Where the system says which page the window shows, one look at that
   // page answers; the search asks every control on the way to it. The hint
   // is not trusted with what is read: the walked tree must hold the same
   // page (checked after the walk).
+  FoundPage found;
   if (const AXElement shown = ax.shownPage(window)) {
-    const auto v = elementValues(ax, shown, pageOnly(), 0);
-    if (valueText(v[0]) == AX::WebArea)
-      if (auto url = urlText(v[1])) return url;
+    const auto read = elementValues(ax, shown, pageOnly(), 0);
+    found.failed = read.failed;
+    if (valueText(read.values[0]) == AX::WebArea)
+      if (auto url = urlText(read.values[1])) {
+        found.url = std::move(url);
+        found.busy = isTrue(read.values[2]);
+        return found;
+      }
   }
-  return searchedPageURL(window);
+  FoundPage searched = searchedPage(window);
+  searched.failed = searched.failed || found.failed;
+  return searched;
 }
 
-std::optional<std::string> AXSnapshotter::searchedPageURL(const AXElement& window) const {
+AXSnapshotter::FoundPage AXSnapshotter::searchedPage(const AXElement& window) const {
   auto& ax = env_.platform.accessibility();
+  FoundPage found;
+  const auto note = [&](int32_t error) {
+    if (error != ax_error::success && !ax_error::tellsAbsence(error)) found.failed = true;
+  };
   // At most a budget of elements is looked at; children past what is left
   // would never be reached, so they are not asked for.
   std::vector<std::pair<AXElement, int>> pending{{window, 0}};
@@ -219,26 +266,54 @@ std::optional<std::string> AXSnapshotter::searchedPageURL(const AXElement& windo
     // the page is judged. They are the page's, and listing them can hold a
     // browser for a second on a large page, long past the calls' timeout.
     const auto role = ax.attribute(e, AX::Role);
+    note(role.error);
     if (role.error == ax_error::success && role.value.kind == AXValue::Kind::text && role.value.text == AX::WebArea) {
       auto url = ax.attribute(e, AX::URL);
-      if (url.error == ax_error::success && url.value.kind == AXValue::Kind::url) return url.value.text;
+      note(url.error);
+      if (url.error == ax_error::success && url.value.kind == AXValue::Kind::url) {
+        const auto busy = ax.attribute(e, AX::ElementBusy);
+        note(busy.error);
+        found.url = url.value.text;
+        found.busy = busy.error == ax_error::success && isTrue(busy.value);
+        return found;
+      }
     }
     if (depth >= limits.pageSearchDepth) continue;
-    auto children = elementsOf(elementValues(ax, e, childrenOnly(), left)[0]);
+    const auto read = elementValues(ax, e, childrenOnly(), left);
+    found.failed = found.failed || read.failed;
+    auto children = elementsOf(read.values[0]);
     for (auto it = children.rbegin(); it != children.rend(); ++it) pending.emplace_back(*it, depth + 1);
   }
-  return std::nullopt;
+  return found;
 }
 
 bool AXSnapshotter::walkedPageIs(const AXElement& window, const trees::AXNode& tree,
-                                 const std::optional<std::string>& judged) const {
+                                 const std::optional<std::string>& judged, bool& failed) const {
   const trees::AXNode* page = tree.first([](const trees::AXNode& n) { return trees::hasRole(n, AX::WebArea); });
   // A walk that stopped before any page read nothing of one.
   if (!page) return true;
   if (page->url) return page->url == judged;
   // A page without an address is judged by the first page inside it, which
   // the walk leaves out; only the search finds that one.
-  return searchedPageURL(window) == judged;
+  const FoundPage searched = searchedPage(window);
+  failed = failed || searched.failed;
+  return searched.url == judged;
+}
+
+std::optional<SnapshotError> AXSnapshotter::lookAgain(const Target& target, const std::string& bundleID) const {
+  auto& ax = env_.platform.accessibility();
+  if (!ax.isTrusted()) return SnapshotError{SnapshotError::Kind::notTrusted, ""};
+  bool running = false;
+  for (const auto& app : env_.platform.workspace().runningApps(bundleID))
+    if (app.pid == target.process.pid) running = true;
+  if (!running) return SnapshotError{SnapshotError::Kind::notRunning, bundleID};
+  // An application slow to answer is still there: what it did not answer
+  // in time is a hole in this read, and the next read asks again. One that
+  // answers with a failure no longer can be read.
+  const WindowList list = windowList(target.application);
+  if (list.error != ax_error::success && list.error != ax_error::cannotComplete && !ax_error::tellsAbsence(list.error))
+    return SnapshotError{SnapshotError::Kind::unreadable, bundleID};
+  return std::nullopt;
 }
 
 std::variant<Target, SnapshotError> AXSnapshotter::resolve(const std::string& bundleID) const {
@@ -259,7 +334,8 @@ std::variant<Target, SnapshotError> AXSnapshotter::resolve(const std::string& bu
 }
 
 AXSnapshotter::Outcome AXSnapshotter::snapshot(const std::string& bundleID, const PageFilter* page,
-                                               const PlanFactory* plan, SnapshotTrace* trace) const {
+                                               const PlanFactory* plan, SnapshotTrace* trace,
+                                               bool acceptUnfinished) const {
   SnapshotTrace silent;
   SnapshotTrace& told = trace ? *trace : silent;
   auto& ax = env_.platform.accessibility();
@@ -279,11 +355,24 @@ AXSnapshotter::Outcome AXSnapshotter::snapshot(const std::string& bundleID, cons
     switched = true;
     list = windowList(app);
     if (list.windows.empty()) {
-      const bool quiet = list.error == ax_error::success || list.error == ax_error::attributeUnsupported ||
-                         list.error == ax_error::noValue;
+      const bool quiet = list.error == ax_error::success || ax_error::tellsAbsence(list.error);
       return SnapshotError{quiet ? SnapshotError::Kind::noVisibleWindow : SnapshotError::Kind::unreadable, bundleID};
     }
   }
+
+  // Something of this read could not be read now (as opposed to: was not
+  // there): the application may have ended, or the bus gone, in the middle
+  // of it. Then it is looked at again before anything read counts.
+  bool faulted = false;
+  // Something was passed over that a read soon may find whole.
+  bool unsettled = false;
+  // What the read found, unless the application is gone by its end.
+  const auto finish = [&](std::vector<trees::AXNode> found) -> Outcome {
+    if (faulted)
+      if (auto gone = lookAgain(target, bundleID)) return *gone;
+    if (unsettled) told.unsettled();
+    return found;
+  };
 
   // The windows still to read, by their place in the window list, with the
   // title screening read.
@@ -302,26 +391,36 @@ AXSnapshotter::Outcome AXSnapshotter::snapshot(const std::string& bundleID, cons
                                                                        browsers::PrivateWindows::heldByAnotherProcess);
     if (!allowed || !browsers::PrivateWindows::languageAllows(rule, language)) {
       told.browserUnjudged(!allowed ? SnapshotTrace::Unjudged::alwaysPrivate : SnapshotTrace::Unjudged::language);
-      return std::vector<trees::AXNode>{};
+      return finish({});
     }
     if (!switched) env_.treeSwitch.enable(target, true);
 
     std::optional<std::vector<std::string>> menus;
-    if (!rule.titleLanguages.empty() && rule.menusConfirmLanguage) menus = menuTitles(app);
+    if (!rule.titleLanguages.empty() && rule.menusConfirmLanguage) menus = menuTitles(app, faulted);
     if (!browsers::PrivateWindows::readsIn(rule, language, menus)) {
       told.browserUnjudged(SnapshotTrace::Unjudged::menus);
-      return std::vector<trees::AXNode>{};
+      unsettled = faulted;
+      return finish({});
     }
     LiveControls controlSource(ax);
     for (size_t i = 0; i < list.windows.size(); ++i) {
       const AXElement& w = list.windows[i];
+      const size_t failedBefore = controlSource.failed();
       std::optional<std::string> title;
-      if (auto t = ax.attribute(w, AX::Title); t.error == ax_error::success && t.value.kind == AXValue::Kind::text)
-        title = t.value.text;
+      auto t = ax.attribute(w, AX::Title);
+      if (t.error == ax_error::success && t.value.kind == AXValue::Kind::text) title = t.value.text;
       const browsers::WindowVerdict verdict = browsers::PrivateWindows::windowVerdict(rule, controlSource, w, title);
-      if (verdict == browsers::WindowVerdict::read)
+      // A window that could not be judged now is not read (it may be
+      // private), but neither is it known to be private.
+      const bool judgedBlind = (t.error != ax_error::success && !ax_error::tellsAbsence(t.error)) ||
+                               controlSource.failed() > failedBefore;
+      faulted = faulted || judgedBlind;
+      if (verdict == browsers::WindowVerdict::read) {
         windows.push_back({i, w, std::move(title)});
-      else told.windowPrivate(i, title, verdict);
+        continue;
+      }
+      unsettled = unsettled || judgedBlind;
+      told.windowPrivate(i, title, verdict);
     }
   } else {
     if (!switched) env_.treeSwitch.enable(target, true);
@@ -329,43 +428,65 @@ AXSnapshotter::Outcome AXSnapshotter::snapshot(const std::string& bundleID, cons
   }
 
   std::vector<trees::AXNode> trees;
-  Live source(ax);
   for (const auto& window : windows) {
     std::unique_ptr<trees::ReadPlan> windowPlan;
     std::optional<std::string> url;
     if (page) {
-      url = pageURL(window.element);
-      const browsers::PageVerdict verdict = url ? (*page)(*url) : browsers::PageVerdict::noPage;
+      const FoundPage found = findPage(window.element);
+      url = found.url;
+      faulted = faulted || found.failed;
+      browsers::PageVerdict verdict = url ? (*page)(*url) : browsers::PageVerdict::noPage;
+      // A page whose address could not be read is no page without one.
+      if (!url && found.failed) verdict = browsers::PageVerdict::unfinished;
+      // A page still loading is read once loaded, or once waiting for it is over.
+      if (verdict == browsers::PageVerdict::read && found.busy && !acceptUnfinished)
+        verdict = browsers::PageVerdict::stillLoading;
       if (verdict != browsers::PageVerdict::read) {
+        if (verdict == browsers::PageVerdict::unfinished || verdict == browsers::PageVerdict::stillLoading)
+          unsettled = true;
         told.pageRefused(window.index, window.title, url, verdict);
         continue;
       }
       if (plan) windowPlan = (*plan)(*url);
     }
     int64_t budget = nodeBudget_;
+    Live source(ax);
     auto tree = trees::PlannedWalk::full(source, window.element, windowPlan.get(), false, budget);
+    // An element that could not be read is a hole in the tree, not an
+    // element without content: the window is passed over for this read.
+    const bool whole = source.failed() == 0;
+    faulted = faulted || !whole;
     if (page) {
       // The page may have changed while it was read (a link followed,
       // another address typed in): a window that now shows another page is
       // dropped, so that nothing of a page the filter never saw leaves the
       // read. An address that cannot be read again (an application slow to
       // answer after a long read) is no other page.
-      if (auto after = pageURL(window.element); after && after != url) {
-        told.pageRefused(window.index, window.title, after, browsers::PageVerdict::changedWhileRead);
+      const FoundPage after = findPage(window.element);
+      faulted = faulted || after.failed;
+      if (after.url && after.url != url) {
+        unsettled = true;
+        told.pageRefused(window.index, window.title, after.url, browsers::PageVerdict::changedWhileRead);
         continue;
       }
       // What was walked must be the page judged: the page the system said
       // the window shows may not be the one the walk met first, which is
       // what everything after the read takes for the window's page.
-      if (tree && !walkedPageIs(window.element, *tree, url)) {
+      if (tree && !walkedPageIs(window.element, *tree, url, faulted)) {
+        unsettled = true;
         told.pageRefused(window.index, window.title, std::nullopt, browsers::PageVerdict::changedWhileRead);
         continue;
       }
     }
-    told.walked(window.index, nodeBudget_ - budget, budget <= 0);
+    if (!whole && !acceptUnfinished) {
+      unsettled = true;
+      told.pageRefused(window.index, window.title, url, browsers::PageVerdict::unfinished);
+      continue;
+    }
+    told.walked(window.index, nodeBudget_ - budget, budget <= 0, whole);
     trees.push_back(tree ? std::move(*tree) : trees::AXNode());
   }
-  return trees;
+  return finish(std::move(trees));
 }
 
 }  // namespace zel::snapshot

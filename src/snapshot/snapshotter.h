@@ -43,7 +43,13 @@ class SnapshotTrace {
   virtual void windowPrivate(size_t, const std::optional<std::string>& /*title*/, browsers::WindowVerdict) {}
   virtual void pageRefused(size_t, const std::optional<std::string>& /*title*/,
                            const std::optional<std::string>& /*url*/, browsers::PageVerdict) {}
-  virtual void walked(size_t, int64_t /*elements*/, bool /*budgetSpent*/) {}
+  // `whole`: every element of it was read; false only where the caller
+  // accepts what could be read.
+  virtual void walked(size_t, int64_t /*elements*/, bool /*budgetSpent*/, bool /*whole*/) {}
+  // Something was passed over that a read soon may find whole: a page that
+  // could not all be read, was still loading or changed while read, or a
+  // window that could not be judged now. Told once, at the end of a read.
+  virtual void unsettled() {}
 };
 
 class AXSnapshotter {
@@ -65,8 +71,13 @@ class AXSnapshotter {
 
   AXSnapshotter(int64_t nodeBudget, Environment environment);
 
+  // A page some element of which could not be read (it did not answer, or
+  // was gone) is passed over, and so is a page its browser is still loading;
+  // with `acceptUnfinished` both are read as they are, and the trace tells
+  // which windows were not read whole. A read during which the application
+  // ended, or stopped answering, ends as it would have begun without it.
   Outcome snapshot(const std::string& bundleID, const PageFilter* page = nullptr, const PlanFactory* plan = nullptr,
-                   SnapshotTrace* trace = nullptr) const;
+                   SnapshotTrace* trace = nullptr, bool acceptUnfinished = false) const;
   // The address of the page a window shows: the one the system says it
   // shows, else the first web page in it (24 levels deep at most).
   std::optional<std::string> pageURL(const AXElement& window) const;
@@ -79,9 +90,12 @@ class AXSnapshotter {
     // At most `longestList` children: the walk never visits more.
     trees::ElementValues<Element> full(const Element& e, size_t longestList);
     trees::ElementValues<Element> addresses(const Element& e, size_t longestList);
+    // Elements read so far whose values could not all be read now.
+    size_t failed() const { return failed_; }
 
    private:
     platform::Accessibility& ax_;
+    size_t failed_ = 0;
   };
 
   // Window controls, for private-window screening.
@@ -90,9 +104,11 @@ class AXSnapshotter {
     using Element = AXElement;
     explicit LiveControls(platform::Accessibility& ax) : ax_(ax) {}
     browsers::ControlValues<Element> control(const Element& e, size_t longestList);
+    size_t failed() const { return failed_; }
 
    private:
     platform::Accessibility& ax_;
+    size_t failed_ = 0;
   };
 
   // The attribute lists, built once.
@@ -107,25 +123,44 @@ class AXSnapshotter {
     std::vector<AXElement> windows;
     int32_t error;
   };
+  // A window's page as found: its address, whether its browser is still
+  // loading it, and whether something on the way could not be read now.
+  struct FoundPage {
+    std::optional<std::string> url;
+    bool busy = false;
+    bool failed = false;
+  };
   // The target of one read: its rows, the vendor's process, its element and
   // language, looked up once.
   std::variant<Target, SnapshotError> resolve(const std::string& bundleID) const;
   WindowList windowList(const AXElement& app) const;
-  std::optional<std::vector<std::string>> menuTitles(const AXElement& app) const;
-  // The address of the first web page among a window's elements.
-  std::optional<std::string> searchedPageURL(const AXElement& window) const;
+  // `failed` is set when a read on the way could not be made now.
+  std::optional<std::vector<std::string>> menuTitles(const AXElement& app, bool& failed) const;
+  FoundPage findPage(const AXElement& window) const;
+  // The first web page among a window's elements.
+  FoundPage searchedPage(const AXElement& window) const;
   // Whether the page a walked window tree holds is the page judged.
-  bool walkedPageIs(const AXElement& window, const trees::AXNode& tree, const std::optional<std::string>& judged) const;
+  bool walkedPageIs(const AXElement& window, const trees::AXNode& tree, const std::optional<std::string>& judged,
+                    bool& failed) const;
+  // After a read in which something could not be read: why the application
+  // cannot be read any more (trust withdrawn, the process gone, its windows
+  // no longer answering), or nothing when it still can.
+  std::optional<SnapshotError> lookAgain(const Target& target, const std::string& bundleID) const;
 
   int64_t nodeBudget_;
   Environment env_;
 };
 
 // The values of one element for a list of attributes: one request, or single
-// reads when the platform's answer is unusable. Absent where a read failed.
-std::vector<std::optional<platform::AXValue>> elementValues(platform::Accessibility& ax, const platform::AXElement& e,
-                                                            const std::vector<std::string>& names,
-                                                            size_t longestList = SIZE_MAX);
+// reads when the platform's answer is unusable.
+struct ElementRead {
+  std::vector<std::optional<platform::AXValue>> values;  // one per name; absent where not read
+  // Some value could not be read now (the element is gone, its application
+  // did not answer, any other failure), rather than the element having none.
+  bool failed = false;
+};
+ElementRead elementValues(platform::Accessibility& ax, const platform::AXElement& e,
+                          const std::vector<std::string>& names, size_t longestList = SIZE_MAX);
 // The text of a value: a non-empty text, or a number in decimal.
 std::optional<std::string> valueText(const std::optional<platform::AXValue>& v);
 

@@ -43,6 +43,10 @@ std::string whyRefused(browsers::PageVerdict verdict, const std::optional<std::s
       return page + ": the user's own, read lately";
     case browsers::PageVerdict::changedWhileRead:
       return "the window showed another page once it was read";
+    case browsers::PageVerdict::unfinished:
+      return "some of the page could not be read now (it did not answer, or was gone): the agent passes it over and reads it again soon";
+    case browsers::PageVerdict::stillLoading:
+      return "the browser is still loading the page: the agent reads it once loaded";
     case browsers::PageVerdict::read:
       break;
   }
@@ -99,7 +103,7 @@ class Trace final : public snapshot::SnapshotTrace {
     print(out_, {{"app", app_}, {"window", index}, {"outcome", "page not read"}, {"why", whyRefused(verdict, url)}});
     told_ = true;
   }
-  void walked(size_t index, int64_t elements, bool budgetSpent) override {
+  void walked(size_t index, int64_t elements, bool budgetSpent, bool) override {
     walked_.push_back({index, elements, budgetSpent});
   }
 

@@ -39,6 +39,15 @@ std::optional<browsers::PageVerdict> ownPage(const std::optional<std::string>& o
   return handle && *handle == page->handle ? browsers::PageVerdict::read : browsers::PageVerdict::profileNotAdmitted;
 }
 
+// Which of the windows read were not read whole.
+class Holes final : public snapshot::SnapshotTrace {
+ public:
+  void walked(size_t index, int64_t, bool, bool whole) override {
+    if (!whole) windows.push_back(index);
+  }
+  std::vector<size_t> windows;
+};
+
 }  // namespace
 
 namespace {
@@ -59,13 +68,20 @@ int recordOnce(const RecordRequest& request, platform::Platform& p, snapshot::Li
     return profile::profileReadPlan(url);
   };
   const bool browser = browsers::Browsers::named(request.bundleID, p.system()) != nullptr;
-  auto outcome = live.snapshotter.snapshot(request.bundleID, browser ? &pages : nullptr, browser ? &plans : nullptr);
+  // A recording is one read: a page some of which did not answer is
+  // recorded as far as it could be read, and said to be so.
+  Holes holes;
+  auto outcome = live.snapshotter.snapshot(request.bundleID, browser ? &pages : nullptr, browser ? &plans : nullptr,
+                                           &holes, true);
 
   if (const auto* failed = std::get_if<snapshot::SnapshotError>(&outcome)) {
     err << "zel-capture: " << request.bundleID << ": " << whyUnread(*failed) << '\n';
     return 2;
   }
   std::vector<trees::AXNode> trees = std::move(std::get<std::vector<trees::AXNode>>(outcome));
+  for (size_t window : holes.windows)
+    err << "zel-capture: " << request.bundleID << ": window " << window
+        << " could not be read whole (an element did not answer); its tree has holes\n";
   if (request.scrub) {
     auto clean = scrub::scrubbed(trees);
     if (!clean) {

@@ -64,7 +64,9 @@ std::string shownLine(std::string_view line, size_t width) {
     out += app + ": \u201c" + text(c, "title", "untitled") + "\u201d (" + text(c, "source") + ", " + plural(turns, "turn");
     if (c.contains("totalTurns") && c["totalTurns"].is_number_integer())
       out += " of " + std::to_string(c["totalTurns"].get<int64_t>());
-    out += ")\n";
+    out += ")";
+    if (c.contains("incomplete") && c["incomplete"] == true) out += ", not read whole";
+    out += "\n";
     if (turns == 0) continue;
     for (const Json& t : c["turns"])
       if (t.is_object()) {

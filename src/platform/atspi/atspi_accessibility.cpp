@@ -343,6 +343,14 @@ std::vector<std::shared_ptr<AtspiAccessibility::Fetched>> AtspiAccessibility::fe
       }
       if (r.failure != Failure::none) {
         incomplete[asked[k].first] = true;
+        // An object that is gone or did not answer is no object without
+        // that value: every read of it fails, so that a page is never taken
+        // for whole with a hole in it. So does one whose structure or name
+        // could not be read; an interface it lacks is only a value it has not.
+        const bool essential = what == Asked::attributes || what == Asked::properties || what == Asked::children ||
+                               what == Asked::state;
+        if (r.failure == Failure::gone || r.failure == Failure::timedOut || (r.failure == Failure::other && essential))
+          if (f.failure == Failure::none) f.failure = r.failure;
         continue;
       }
       switch (what) {
@@ -372,6 +380,7 @@ std::vector<std::shared_ptr<AtspiAccessibility::Fetched>> AtspiAccessibility::fe
             f.node.multiLine = has(ATSPI_STATE_MULTI_LINE);
             f.node.checked = has(ATSPI_STATE_CHECKED) || has(ATSPI_STATE_PRESSED);
             f.node.indeterminate = has(ATSPI_STATE_INDETERMINATE);
+            f.node.busy = has(ATSPI_STATE_BUSY);
             if (has(ATSPI_STATE_DEFUNCT)) f.failure = Failure::gone;
           }
           break;
@@ -693,9 +702,10 @@ std::vector<AXElement> AtspiAccessibility::children(const Element& parent, const
   return top;
 }
 
-std::vector<AXElement> AtspiAccessibility::windows(const Element& app) {
+std::vector<AXElement> AtspiAccessibility::windows(const Element& app, int32_t* error) {
   std::vector<AXElement> out;
   auto f = fetched(app);
+  if (error) *error = errorOf(f->failure);
   if (f->failure != Failure::none) return out;
   for (auto& child : children(app, *f, SIZE_MAX, 0)) {
     const auto* c = static_cast<const Element*>(child.get());
@@ -709,7 +719,7 @@ std::vector<AXElement> AtspiAccessibility::windows(const Element& app) {
 }
 
 AXRead AtspiAccessibility::answer(const Element& e, const std::string& name, size_t longestList,
-                                  std::optional<std::vector<AXElement>>* listed) {
+                                  std::optional<Listed>* listed) {
   auto textValue = [](const std::optional<std::string>& s) -> AXRead {
     if (!s) return {ax_error::noValue, {}};
     return {ax_error::success, AXValue::ofText(*s)};
@@ -733,21 +743,29 @@ AXRead AtspiAccessibility::answer(const Element& e, const std::string& name, siz
     return {ax_error::noValue, {}};
   }
   if (e.kind == Element::Kind::application) {
-    // The windows, looked at once however many of the names read together need them.
-    std::optional<std::vector<AXElement>> alone;
-    auto windowsNow = [&]() -> std::vector<AXElement> {
+    // The windows, looked at once however many of the names read together
+    // need them; an application that no longer answers has no list of them.
+    std::optional<Listed> alone;
+    auto windowsNow = [&]() -> const Listed& {
       auto& slot = listed ? *listed : alone;
-      if (!slot) slot = windows(e);
+      if (!slot) {
+        slot.emplace();
+        slot->windows = windows(e, &slot->error);
+      }
       return *slot;
     };
     if (name == AX::Role) return textValue(AX::Application);
     if (name == AX::Windows) {
-      auto w = windowsNow();
+      const Listed& now = windowsNow();
+      if (now.error != ax_error::success) return {now.error, {}};
+      auto w = now.windows;
       if (w.size() > longestList) w.resize(longestList);
       return list(std::move(w));
     }
     if (name == AX::FocusedWindow || name == AX::MainWindow) {
-      auto w = windowsNow();
+      const Listed& now = windowsNow();
+      if (now.error != ax_error::success) return {now.error, {}};
+      const auto& w = now.windows;
       if (w.empty()) return {ax_error::noValue, {}};
       // A window of an application in the background is still its focused
       // one, as on macOS; without a window manager nothing is active.
@@ -757,7 +775,7 @@ AXRead AtspiAccessibility::answer(const Element& e, const std::string& name, siz
     }
     if (name == AX::MenuBar) {
       // The menu bar sits in a window: the focused one first, a few levels down.
-      auto level = windowsNow();
+      auto level = windowsNow().windows;
       std::stable_partition(level.begin(), level.end(), [](const AXElement& w) {
         return static_cast<const Element*>(w.get())->prefetched->node.active;
       });
@@ -803,6 +821,10 @@ AXRead AtspiAccessibility::answer(const Element& e, const std::string& name, siz
     if (!t.url) return {ax_error::noValue, {}};
     return {ax_error::success, AXValue::ofURL(*t.url)};
   }
+  if (name == AX::ElementBusy) {
+    if (!t.isDocument) return {ax_error::noValue, {}};
+    return {ax_error::success, AXValue::ofBoolean(t.busy)};
+  }
   if (name == AX::DOMClassList || name == AX::DOMIdentifier) {
     // Only web content has a DOM: the class names and view identifiers of
     // browser controls never pass for a page's.
@@ -832,13 +854,13 @@ AXMultiRead AtspiAccessibility::attributes(const AXElement& element, const std::
     if (f->failure != Failure::none) return {errorOf(f->failure), {}};
   }
   AXMultiRead out;
-  std::optional<std::vector<AXElement>> listed;
+  std::optional<Listed> listed;
   for (const auto& name : names) {
     AXRead one = answer(*e, name, longestList, &listed);
     if (one.error == ax_error::success) {
       out.values.push_back(std::move(one.value));
     } else {
-      out.values.push_back(AXValue::placeholder());
+      out.values.push_back(AXValue::placeholder(one.error));
     }
   }
   return out;

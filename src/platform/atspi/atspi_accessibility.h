@@ -94,11 +94,16 @@ class AtspiAccessibility : public Accessibility {
   void learnSubtrees(const std::vector<Part>& roots, int timeoutMs, KnownSubtree& known);
   std::shared_ptr<const Fetched> fetched(const Element& e);
   std::vector<AXElement> children(const Element& e, const Fetched& f, size_t longest, size_t ahead);
-  std::vector<AXElement> windows(const Element& app);
+  // `error`: why there is no list, when the application did not answer.
+  std::vector<AXElement> windows(const Element& app, int32_t* error = nullptr);
+  // An application's windows as one look at them found them.
+  struct Listed {
+    std::vector<AXElement> windows;
+    int32_t error = ax_error::success;
+  };
   // `listed`: the application's windows as one read of several names found
   // them, or none yet; null: looked at for this name alone.
-  AXRead answer(const Element& e, const std::string& name, size_t longestList,
-                std::optional<std::vector<AXElement>>* listed = nullptr);
+  AXRead answer(const Element& e, const std::string& name, size_t longestList, std::optional<Listed>* listed = nullptr);
   void restoreSwitch();
   // Turns the session's accessibility on for `pid` (off when no application
   // asks for it any more, and only when this process turned it on).

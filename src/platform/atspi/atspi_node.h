@@ -21,6 +21,7 @@ struct AtspiNode {
   bool multiLine = false;
   bool checked = false;        // a check box, radio button or toggle button that is on
   bool indeterminate = false;  // ... that is neither on nor off
+  bool busy = false;           // a document its browser is still loading
   // Inside web content (below a document, the document itself excluded):
   // only there are "class" and "id" the page's own.
   bool inWeb = false;

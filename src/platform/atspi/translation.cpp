@@ -262,6 +262,7 @@ bool readsText(const Toolkit& toolkit, const std::string& role) {
 
 bool readsStates(const std::string& role) {
   if (role == "frame" || role == "window" || role == "dialog" || role == "entry" || role == "text") return true;
+  if (role == "document web" || role == "document frame" || role == "document text") return true;
   const Row* row = find(roleTable, role);
   return row && row->value == Value::checked;
 }
@@ -275,6 +276,7 @@ Translation translate(const AtspiNode& n) {
   if (group) out.role = AX::Group;
   out.isWindow = out.role == AX::Window;
   out.isDocument = out.role == AX::WebArea;
+  out.busy = out.isDocument && n.busy;
   std::string_view subrole = row.subrole;
   if (out.role == AX::TextField && n.multiLine) out.role = AX::TextArea;
   if (out.role == AX::Button && n.attribute("haspopup") == "menu") out.role = AX::PopUpButton;

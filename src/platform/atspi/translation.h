@@ -50,6 +50,7 @@ struct Translation {
   std::optional<std::string> identifier;  // browser controls only
   std::optional<std::string> url;
   bool isDocument = false;  // its children are web content
+  bool busy = false;        // a document still loading ("AXElementBusy")
   bool isWindow = false;
 };
 
@@ -71,7 +72,8 @@ Kind kindOf(const AtspiNode& node);
 bool readsText(const Toolkit& toolkit, const std::string& role);
 
 // Whether the translation reads the object's states (a window's activity,
-// a text box's lines, a check box's mark): the backend asks only for those.
+// a text box's lines, a check box's mark, a document's loading): the backend
+// asks only for those.
 bool readsStates(const std::string& role);
 
 // One child of an element in the library's tree: an object below it (its own

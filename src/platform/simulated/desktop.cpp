@@ -93,6 +93,8 @@ ElementIndex addTree(const json& root, std::vector<DesktopElement>& elements, co
       }
       if (auto classes = f.optionalTexts("domClasses")) e.domClasses = std::move(*classes);
       if (auto unreadable = f.optionalTexts("unreadable")) e.unreadable = std::move(*unreadable);
+      e.gone = f.optionalBoolean("gone").value_or(false);
+      e.busy = f.optionalBoolean("busy").value_or(false);
       const json* kids = member(j, "children");
       if (kids && !kids->is_array()) throw Problem{"\"children\" must be a list of elements"};
 
@@ -135,6 +137,10 @@ DesktopApp decodeApp(const json& j, std::vector<DesktopElement>& elements, const
   if (const json* v = member(j, "languages")) app.languages = *v;
   if (member(j, "menuBar")) app.menuBar = texts(j, "menuBar", where);
   app.treeNeeds = optionalText(j, "treeNeeds", where);
+  if (const json* v = member(j, "endsAfterReads"); v && !v->is_null()) {
+    if (!v->is_number_unsigned()) throw Problem{where + ": \"endsAfterReads\" must be a whole number, 0 or more"};
+    app.endsAfterReads = v->get<uint64_t>();
+  }
   if (const json* v = member(j, "windowsError")) {
     if (!v->is_number_integer() || v->get<int64_t>() < INT32_MIN || v->get<int64_t>() > INT32_MAX)
       throw Problem{where + ": \"windowsError\" must be an integer"};

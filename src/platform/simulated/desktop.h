@@ -26,6 +26,8 @@ struct DesktopElement {
   std::variant<std::monostate, std::string, int64_t, double, bool> value;
   std::vector<std::string> domClasses;
   std::vector<std::string> unreadable;  // attribute names whose reads fail
+  bool gone = false;                    // removed from the screen: every read of it fails
+  bool busy = false;                    // "AXElementBusy": a page still loading
   std::optional<std::string> watch;     // a label: every read of this element is journalled
   std::vector<ElementIndex> children;
 };
@@ -41,6 +43,9 @@ struct DesktopApp {
   int32_t windowsError = 0;
   std::optional<ElementIndex> focusedWindow, mainWindow;
   std::optional<std::string> treeNeeds;
+  // The application ends after answering this many requests about its
+  // elements: later ones fail, and it is no longer running.
+  std::optional<uint64_t> endsAfterReads;
 };
 
 struct Desktop {

@@ -163,13 +163,24 @@ AXValue SimulatedPlatform::elementValue(const std::shared_ptr<const Desktop>& d,
   return AXValue::ofElement(std::move(h));
 }
 
+bool SimulatedPlatform::hasEnded(Pid pid, const DesktopApp& app, bool counting) {
+  if (!app.endsAfterReads) return false;
+  std::lock_guard g(lock_);
+  uint64_t& answered = requests_[pid];
+  if (counting && answered <= *app.endsAfterReads) ++answered;
+  return answered > *app.endsAfterReads;
+}
+
 AXRead SimulatedPlatform::read(const Handle& h, const std::string& name, size_t longestList) {
   auto d = current();
   if (!d || !d->trusted) return fail(ax_error::apiDisabled);
   // Elements of an earlier desktop have vanished from the screen.
   if (h.kind != Handle::Kind::application && h.desktop != d) return fail(ax_error::invalidElement);
   const DesktopApp* app = d->app(h.pid);
-  if (!app) return fail(ax_error::cannotComplete);
+  if (!app || hasEnded(h.pid, *app)) {
+    // An application that ended answers nothing; its elements are gone with it.
+    return fail(h.kind == Handle::Kind::application ? ax_error::cannotComplete : ax_error::invalidElement);
+  }
 
   auto elementList = [&](const std::vector<ElementIndex>& indices) {
     const bool web = webContentShown(h.pid, *app);
@@ -240,6 +251,7 @@ AXRead SimulatedPlatform::read(const Handle& h, const std::string& name, size_t 
   }
 
   const DesktopElement& e = d->elements[h.index];
+  if (e.gone) return fail(ax_error::invalidElement);
   for (const auto& unreadable : e.unreadable)
     if (unreadable == name) return fail(ax_error::cannotComplete);
   auto optionalText = [&](const std::optional<std::string>& v) { return v ? ok(text(*v)) : fail(ax_error::noValue); };
@@ -266,7 +278,14 @@ AXRead SimulatedPlatform::read(const Handle& h, const std::string& name, size_t 
     return ok(list);
   }
   if (name == AX::Children) return ok(elementList(e.children));
+  if (name == AX::ElementBusy) return e.busy ? ok(AXValue::ofBoolean(true)) : fail(ax_error::noValue);
   return fail(ax_error::attributeUnsupported);
+}
+
+void SimulatedPlatform::countRequest(const Handle& h) {
+  if (h.kind == Handle::Kind::application) return;
+  auto d = current();
+  if (const DesktopApp* app = d ? d->app(h.pid) : nullptr) hasEnded(h.pid, *app, true);
 }
 
 void SimulatedPlatform::journalRead(const Handle& h, const std::vector<std::string>& names) {
@@ -278,6 +297,7 @@ AXRead SimulatedPlatform::attribute(const AXElement& element, const std::string&
   const auto* h = dynamic_cast<const Handle*>(element.get());
   if (!h) return fail(ax_error::invalidElement);
   journalRead(*h, {name});
+  countRequest(*h);
   return read(*h, name);
 }
 
@@ -286,15 +306,24 @@ AXMultiRead SimulatedPlatform::attributes(const AXElement& element, const std::v
   const auto* h = dynamic_cast<const Handle*>(element.get());
   if (!h) return {ax_error::invalidElement, {}};
   journalRead(*h, names);
+  countRequest(*h);
   auto d = current();
   if (!d || !d->trusted) return {ax_error::apiDisabled, {}};
+  // A request about an element that is gone fails whole, as about an
+  // application that ended; one attribute that cannot be read fails alone.
+  if (h->kind != Handle::Kind::application) {
+    const DesktopApp* app = d->app(h->pid);
+    const bool gone = h->desktop != d || !app || hasEnded(h->pid, *app) ||
+                      (h->kind == Handle::Kind::element && d->elements[h->index].gone);
+    if (gone) return {ax_error::invalidElement, {}};
+  }
   AXMultiRead out;
   for (const auto& name : names) {
     AXRead r = read(*h, name, longestList);
     if (r.error == ax_error::success) {
       out.values.push_back(std::move(r.value));
     } else {
-      out.values.push_back(AXValue::placeholder());
+      out.values.push_back(AXValue::placeholder(r.error));
     }
   }
   return out;
@@ -333,7 +362,7 @@ std::vector<RunningApp> SimulatedPlatform::runningApps(const std::string& bundle
   std::vector<RunningApp> found;
   if (auto d = current())
     for (const auto& app : d->apps)
-      if (app.bundleID == bundleID) found.push_back({app.pid, app.launched});
+      if (app.bundleID == bundleID && !hasEnded(app.pid, app)) found.push_back({app.pid, app.launched});
   return found;
 }
 

@@ -76,6 +76,11 @@ class SimulatedPlatform final : public Platform, Accessibility, Workspace, Sessi
   AXRead read(const Handle& h, const std::string& name, size_t longestList = SIZE_MAX);
   void journalRead(const Handle& h, const std::vector<std::string>& names);
   bool webContentShown(Pid pid, const DesktopApp& app);
+  // Whether an application that ends after a number of requests has ended;
+  // `counting` a request about one of its elements first.
+  bool hasEnded(Pid pid, const DesktopApp& app, bool counting = false);
+  // Counts a request about an element, for an application that ends.
+  void countRequest(const Handle& h);
   AXValue elementValue(const std::shared_ptr<const Desktop>& d, Pid pid, ElementIndex index);
   void post(SystemEvent e);
   void watch();
@@ -83,6 +88,7 @@ class SimulatedPlatform final : public Platform, Accessibility, Workspace, Sessi
   mutable std::mutex lock_;
   std::shared_ptr<const Desktop> desktop_;  // null: no desktop file
   std::map<Pid, bool> webContent_;          // the tree switch state per process
+  std::map<Pid, uint64_t> requests_;        // about the elements of applications that end
   std::string path_;
   struct FileStamp {
     long long mtime = 0, size = -1;
