@@ -598,6 +598,127 @@ class BrowserFaults(unittest.TestCase):
         self.assertGreaterEqual(seen, 1)
 
 
+class ReadsCutShort(unittest.TestCase):
+    """A read of a long chat cut short: the browser killed early in a read or
+    late in it, killed and started again and read while it builds the page
+    anew, the accessibility bus daemon killed mid-read. No line that says the
+    read went well holds anything but the chat as a cold read shows it (a
+    prefix of its turns only while a page is still being built, never a turn
+    with part of its text), and a browser that dies is "not_running" at once,
+    never first a read that went well without its chat. Where a read is cut
+    is found on the bus: every call goes through it, and the browser is
+    killed once the agent has made so many calls after its last line."""
+
+    LONG = "https://claude.ai/chat/" + CLAUDE + "?long"
+
+    def setUp(self):
+        self.desktop = Desktop().open()
+        self.desktop.set_accessibility(True)
+        self.env = dict(self.desktop.env, ZEL_AX_ATSPI_THROUGH_BUS="1")
+
+    def tearDown(self):
+        self.desktop.close()
+
+    def cold_read(self):
+        """The chat's turns, read whole once by a process of its own, once
+        Chromium has built the whole page."""
+        def read():
+            with open(os.path.join(self.desktop.dir, "cold.json"), "w") as f:
+                r = subprocess.run([ZEL_CAPTURE, "record", "--app", CHROME], env=self.desktop.env, stdout=f,
+                                   stderr=subprocess.PIPE, text=True, timeout=120)
+            if r.returncode != 0 or r.stderr:
+                return None
+            r = subprocess.run([ZEL_CAPTURE, "extract", "--app", CHROME, f.name], capture_output=True, text=True,
+                               timeout=60)
+            chats = [json.loads(l) for l in r.stdout.splitlines() if l.strip() and l.strip() != "null"]
+            return [[t["role"], t["text"]] for t in chats[0]["turns"]] if chats else None
+        return wait_for("a whole read of the long chat", lambda: (lambda t: t if t and len(t) > 600 else None)(read()),
+                        120, every=0.5)
+
+    def watch_calls(self):
+        monitor = self.desktop.start("dbus-monitor", ["dbus-monitor", "--address", self.desktop.accessibility_address(),
+                                                      "type='method_call'"], stdout=subprocess.PIPE)
+        seen = Lines(monitor.stdout)
+        wait_for("the monitor to watch", lambda: self.desktop.gdbus_accessibility_probe() and
+                 any("member=GetId" in line for line in list(seen.lines)), 10)
+        return lambda: sum(1 for line in list(seen.lines) if "interface=org.a11y.atspi" in line or
+                           "member=GetAll" in line)
+
+    def assert_whole(self, lines, turns, growing=False):
+        for line in lines:
+            if line["read"] != "ok":
+                continue
+            for chat in line["chats"]:
+                read = [[t["role"], t["text"]] for t in chat["turns"]]
+                self.assertNotIn("incomplete", chat)
+                if growing:
+                    self.assertEqual(read, turns[:len(read)], "not a prefix of the chat")
+                else:
+                    self.assertEqual(read, turns)
+
+    def cut(self, agent, calls, browser, after):
+        """Kills the browser once the agent made `after` calls since its last
+        line; the lines from then on."""
+        printed = len(agent.chat_lines(CHROME))
+        start = calls()
+        wait_for("%d calls into a read" % after, lambda: calls() - start >= after, 60, every=0.005)
+        os.killpg(browser.pid, signal.SIGKILL)
+        self.desktop.stop(browser)
+        wait_for("the browser gone", lambda: agent.chat_lines(CHROME)[-1]["read"] == "not_running", 30)
+        return agent.chat_lines(CHROME)[printed:]
+
+    def test_a_browser_killed_mid_read_is_never_a_read_that_went_well(self):
+        d = self.desktop
+        browser = d.chromium([self.LONG], profile="cut")
+        d.wait_for_window(CLAUDE, browser="Chromium")
+        turns = self.cold_read()
+        calls = self.watch_calls()
+        agent = Agent(d, ZEL_AX, ["--every", "1", "--apps", CHROME, "--chat-browsers", CHROME], env=self.env)
+        try:
+            wait_for("the chat", lambda: any(l.get("chats") for l in agent.chat_lines(CHROME)), 120)
+            # Early in a read, and late in one (a read of the unchanged chat
+            # makes about a thousand calls).
+            for after in (20, 600):
+                after_kill = self.cut(agent, calls, browser, after)
+                # Nothing between the kill and "not_running" (a line about the
+                # read that was cut, if it had ended already, holds the whole chat).
+                self.assertEqual(after_kill[-1]["read"], "not_running")
+                self.assertTrue(all(l["chats"] for l in after_kill[:-1]), after_kill)
+                seen = len(agent.chat_lines(CHROME))
+                browser = d.chromium([self.LONG], profile="cut")
+                d.wait_for_window(CLAUDE, browser="Chromium")
+                # Read while Chromium builds the page anew: turns may be
+                # missing at its end, none may have holes.
+                wait_for("the whole chat again", lambda: any(
+                    len(c["turns"]) == len(turns) for l in agent.chat_lines(CHROME)[seen:] for c in l["chats"]), 120)
+                self.assert_whole(agent.chat_lines(CHROME)[seen:], turns, growing=True)
+        finally:
+            self.assertEqual(agent.stop(), 0)
+            d.stop(browser)
+        self.assert_whole(agent.chat_lines(CHROME), turns, growing=True)
+
+    def test_the_bus_daemon_killed_mid_read_is_never_a_read_that_went_well(self):
+        d = self.desktop
+        browser = d.chromium([self.LONG], profile="bus")
+        d.wait_for_window(CLAUDE, browser="Chromium")
+        turns = self.cold_read()
+        calls = self.watch_calls()
+        agent = Agent(d, ZEL_AX, ["--every", "1", "--apps", CHROME, "--chat-browsers", CHROME], env=self.env)
+        try:
+            wait_for("the chat", lambda: any(l.get("chats") for l in agent.chat_lines(CHROME)), 120)
+            printed = len(agent.chat_lines(CHROME))
+            start = calls()
+            wait_for("a read under way", lambda: calls() - start >= 200, 60, every=0.005)
+            d.restart_accessibility_bus()
+            # The agent goes on through it: it says so, and reads nothing damaged.
+            wait_for("a line after the bus went", lambda: len(agent.chat_lines(CHROME)) > printed, 60)
+            self.assertIsNone(agent.process.poll())
+        finally:
+            self.assertEqual(agent.stop(), 0)
+            d.stop(browser)
+        self.assert_whole(agent.chat_lines(CHROME), turns)
+
+
 class AccessibilityBusRestart(unittest.TestCase):
     """The accessibility bus daemon killed and started again, on a desktop of
     the test's own: the agent keeps serving through it, and reads a browser
