@@ -656,66 +656,57 @@ class ReadsCutShort(unittest.TestCase):
                 else:
                     self.assertEqual(read, turns)
 
-    def cut(self, agent, calls, browser, after):
-        """Kills the browser once the agent made `after` calls since its last
-        line; the lines from then on."""
-        printed = len(agent.chat_lines(CHROME))
+    def reading(self):
+        """Chromium showing the long chat, its turns as a cold read finds
+        them, a count of the calls on the bus so far, and the agent once it
+        has printed the chat (tearDown stops them all)."""
+        browser = self.desktop.chromium([self.LONG], profile="cut")
+        self.desktop.wait_for_window(CLAUDE, browser="Chromium")
+        turns = self.cold_read()
+        calls = self.watch_calls()
+        agent = Agent(self.desktop, ZEL_AX, ["--every", "1", "--apps", CHROME, "--chat-browsers", CHROME], env=self.env)
+        wait_for("the chat", lambda: any(l.get("chats") for l in agent.chat_lines(CHROME)), 120)
+        return browser, turns, calls, agent
+
+    @staticmethod
+    def into_a_read(calls, after):
         start = calls()
         wait_for("%d calls into a read" % after, lambda: calls() - start >= after, 60, every=0.005)
-        os.killpg(browser.pid, signal.SIGKILL)
-        self.desktop.stop(browser)
-        wait_for("the browser gone", lambda: agent.chat_lines(CHROME)[-1]["read"] == "not_running", 30)
-        return agent.chat_lines(CHROME)[printed:]
 
     def test_a_browser_killed_mid_read_is_never_a_read_that_went_well(self):
         d = self.desktop
-        browser = d.chromium([self.LONG], profile="cut")
-        d.wait_for_window(CLAUDE, browser="Chromium")
-        turns = self.cold_read()
-        calls = self.watch_calls()
-        agent = Agent(d, ZEL_AX, ["--every", "1", "--apps", CHROME, "--chat-browsers", CHROME], env=self.env)
-        try:
-            wait_for("the chat", lambda: any(l.get("chats") for l in agent.chat_lines(CHROME)), 120)
-            # Early in a read, and late in one (a read of the unchanged chat
-            # makes about a thousand calls).
-            for after in (20, 600):
-                after_kill = self.cut(agent, calls, browser, after)
-                # Nothing between the kill and "not_running" (a line about the
-                # read that was cut, if it had ended already, holds the whole chat).
-                self.assertEqual(after_kill[-1]["read"], "not_running")
-                self.assertTrue(all(l["chats"] for l in after_kill[:-1]), after_kill)
-                seen = len(agent.chat_lines(CHROME))
-                browser = d.chromium([self.LONG], profile="cut")
-                d.wait_for_window(CLAUDE, browser="Chromium")
-                # Read while Chromium builds the page anew: turns may be
-                # missing at its end, none may have holes.
-                wait_for("the whole chat again", lambda: any(
-                    len(c["turns"]) == len(turns) for l in agent.chat_lines(CHROME)[seen:] for c in l["chats"]), 120)
-                self.assert_whole(agent.chat_lines(CHROME)[seen:], turns, growing=True)
-        finally:
-            self.assertEqual(agent.stop(), 0)
+        browser, turns, calls, agent = self.reading()
+        # Early in a read, and late in one (a read of the unchanged chat
+        # makes about a thousand calls).
+        for after in (20, 600):
+            printed = len(agent.chat_lines(CHROME))
+            self.into_a_read(calls, after)
+            os.killpg(browser.pid, signal.SIGKILL)
             d.stop(browser)
+            wait_for("the browser gone", lambda: agent.chat_lines(CHROME)[-1]["read"] == "not_running", 30)
+            # Nothing between the kill and "not_running" but a line about a
+            # read that had ended before it (with the whole chat: checked below).
+            after_kill = agent.chat_lines(CHROME)[printed:]
+            self.assertTrue(all(l["chats"] for l in after_kill[:-1]), after_kill)
+            seen = len(agent.chat_lines(CHROME))
+            browser = d.chromium([self.LONG], profile="cut")
+            d.wait_for_window(CLAUDE, browser="Chromium")
+            # Read while Chromium builds the page anew: turns may be missing
+            # at its end, none may have holes.
+            wait_for("the whole chat again", lambda: any(
+                len(c["turns"]) == len(turns) for l in agent.chat_lines(CHROME)[seen:] for c in l["chats"]), 120)
+        self.assertEqual(agent.stop(), 0)
         self.assert_whole(agent.chat_lines(CHROME), turns, growing=True)
 
     def test_the_bus_daemon_killed_mid_read_is_never_a_read_that_went_well(self):
-        d = self.desktop
-        browser = d.chromium([self.LONG], profile="bus")
-        d.wait_for_window(CLAUDE, browser="Chromium")
-        turns = self.cold_read()
-        calls = self.watch_calls()
-        agent = Agent(d, ZEL_AX, ["--every", "1", "--apps", CHROME, "--chat-browsers", CHROME], env=self.env)
-        try:
-            wait_for("the chat", lambda: any(l.get("chats") for l in agent.chat_lines(CHROME)), 120)
-            printed = len(agent.chat_lines(CHROME))
-            start = calls()
-            wait_for("a read under way", lambda: calls() - start >= 200, 60, every=0.005)
-            d.restart_accessibility_bus()
-            # The agent goes on through it: it says so, and reads nothing damaged.
-            wait_for("a line after the bus went", lambda: len(agent.chat_lines(CHROME)) > printed, 60)
-            self.assertIsNone(agent.process.poll())
-        finally:
-            self.assertEqual(agent.stop(), 0)
-            d.stop(browser)
+        _, turns, calls, agent = self.reading()
+        printed = len(agent.chat_lines(CHROME))
+        self.into_a_read(calls, 200)
+        self.desktop.restart_accessibility_bus()
+        # The agent goes on through it: it says so, and reads nothing damaged.
+        wait_for("a line after the bus went", lambda: len(agent.chat_lines(CHROME)) > printed, 60)
+        self.assertIsNone(agent.process.poll())
+        self.assertEqual(agent.stop(), 0)
         self.assert_whole(agent.chat_lines(CHROME), turns)
 
 
