@@ -37,8 +37,12 @@ FIREFOX = os.environ.get("ZEL_BENCH_BROWSER") == "firefox"
 BUNDLE = "org.mozilla.firefox" if FIREFOX else "com.google.Chrome"
 
 
-def cold_read(desktop, at_least):
-    """The chat's turns, read whole by a process of its own."""
+def cold_read(desktop):
+    """The chat's turns, read whole by a process of its own, twice alike (the
+    browser has built the whole page). A chat longer than the element budget
+    is read as far as the budget goes, by the agent too."""
+    last = []
+
     def read():
         out = os.path.join(desktop.dir, "cold.json")
         with open(out, "w") as f:
@@ -49,8 +53,10 @@ def cold_read(desktop, at_least):
         r = subprocess.run([CAPTURE, "extract", "--app", BUNDLE, out], capture_output=True, text=True, timeout=300)
         chats = [json.loads(l) for l in r.stdout.splitlines() if l.strip() and l.strip() != "null"]
         turns = [[t["role"], t["text"]] for t in chats[0]["turns"]] if chats else []
-        return turns if len(turns) >= at_least else None
-    return wait_for("a whole cold read", read, 300, every=1)
+        same = turns and turns == last
+        last[:] = turns
+        return turns if same else None
+    return wait_for("two whole cold reads alike", read, 300, every=1)
 
 
 def verdict(line, turns):
@@ -84,7 +90,7 @@ def one_run(fault, turns_wanted, seconds):
         desktop.set_accessibility(True)
         b = browser(desktop, "faults")
         desktop.wait_for_window(CHAT, 120, browser="Firefox" if FIREFOX else "Chromium")
-        turns = cold_read(desktop, turns_wanted)
+        turns = cold_read(desktop)
         monitor = desktop.start("dbus-monitor", ["dbus-monitor", "--address", desktop.accessibility_address(),
                                                  "type='method_call'"], stdout=subprocess.PIPE)
         seen = Lines(monitor.stdout)

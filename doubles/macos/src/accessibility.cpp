@@ -1,0 +1,272 @@
+// The double's accessibility calls. Every answer comes from the simulated
+// desktop of the file named by ZEL_AX_DOUBLE_DESKTOP (watched for changes,
+// its switches journalled to ZEL_AX_DOUBLE_JOURNAL), turned into the
+// CoreFoundation values a Mac hands out, with the Mac's ownership rules:
+// so the macOS backend over this double must read every desktop exactly as
+// the simulated platform does.
+
+#include <ApplicationServices/ApplicationServices.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "cf_object.h"
+#include "platform/simulated/simulated_platform.h"
+#include "zel_double.h"
+
+using zel::doubles::CFObject;
+using zel::doubles::objectOf;
+namespace type = zel::doubles;
+namespace platform = zel::platform;
+
+struct __AXUIElement final : CFObject {
+  __AXUIElement(platform::AXElement e, pid_t p) : CFObject(type::element), inner(std::move(e)), pid(p) {}
+  bool equals(const CFObject& o) const override;
+  const platform::AXElement inner;
+  const pid_t pid;
+};
+
+struct __AXValue final : CFObject {
+  __AXValue(AXValueType k, AXError e) : CFObject(type::axValue), kind(k), error(e) {}
+  const AXValueType kind;
+  const AXError error;
+};
+
+namespace {
+
+// The desktop behind every call, opened at the first one; none without a
+// file (then nothing is trusted).
+struct Double {
+  Double() {
+    const char* path = std::getenv("ZEL_AX_DOUBLE_DESKTOP");
+    if (!path || !*path) return;
+    std::optional<std::string> journal;
+    if (const char* j = std::getenv("ZEL_AX_DOUBLE_JOURNAL"); j && *j) journal = j;
+    std::string error;
+    desktop = platform::SimulatedPlatform::open(path, journal, error);
+  }
+  std::unique_ptr<platform::Platform> desktop;
+  std::atomic<uint64_t> requests{0};
+};
+
+Double& theDouble() {
+  static Double* d = new Double;  // outlives the statics of whoever calls it last
+  return *d;
+}
+
+platform::Accessibility* accessibility() {
+  Double& d = theDouble();
+  return d.desktop ? &d.desktop->accessibility() : nullptr;
+}
+
+const __AXUIElement* elementOf(AXUIElementRef ref) {
+  const CFObject* o = objectOf(ref);
+  return o && o->type == type::element ? static_cast<const __AXUIElement*>(o) : nullptr;
+}
+
+std::optional<std::string> textOf(CFStringRef s) {
+  if (CFGetTypeID(s) != CFStringGetTypeID()) return std::nullopt;
+  const CFIndex size = CFStringGetMaximumSizeForEncoding(CFStringGetLength(s), kCFStringEncodingUTF8) + 1;
+  std::string out(static_cast<size_t>(size), '\0');
+  if (!CFStringGetCString(s, out.data(), size, kCFStringEncodingUTF8)) return std::nullopt;
+  out.resize(std::char_traits<char>::length(out.c_str()));
+  return out;
+}
+
+CFStringRef stringOf(const std::string& s) {
+  return CFStringCreateWithBytes(kCFAllocatorDefault, reinterpret_cast<const UInt8*>(s.data()),
+                                 static_cast<CFIndex>(s.size()), kCFStringEncodingUTF8, false);
+}
+
+// A value as a Mac hands it out: a new reference for the caller.
+CFTypeRef created(const platform::AXValue& v, pid_t pid) {
+  using Kind = platform::AXValue::Kind;
+  switch (v.kind) {
+    case Kind::text: return stringOf(v.text);
+    case Kind::url: {
+      CFStringRef s = stringOf(v.text);
+      CFURLRef url = CFURLCreateWithString(kCFAllocatorDefault, s, nullptr);
+      CFRelease(s);
+      return url;
+    }
+    case Kind::element: return new __AXUIElement(v.element, pid);
+    case Kind::list: {
+      std::vector<CFTypeRef> items;
+      items.reserve(v.items.size());
+      for (const auto& item : v.items) items.push_back(created(item, pid));
+      CFArrayRef list = CFArrayCreate(kCFAllocatorDefault, items.data(), static_cast<CFIndex>(items.size()),
+                                      &kCFTypeArrayCallBacks);
+      for (CFTypeRef item : items) CFRelease(item);
+      return list;
+    }
+    case Kind::integer: return CFNumberCreate(kCFAllocatorDefault, kCFNumberSInt64Type, &v.integer);
+    case Kind::real: return CFNumberCreate(kCFAllocatorDefault, kCFNumberDoubleType, &v.real);
+    case Kind::boolean: return CFRetain(v.boolean ? kCFBooleanTrue : kCFBooleanFalse);
+    case Kind::placeholder: return new __AXValue(kAXValueAXErrorType, static_cast<AXError>(v.integer));
+    case Kind::other: break;
+  }
+  // Something callers do not read (a point, a range, attributed text).
+  return new __AXValue(kAXValueCGPointType, kAXErrorSuccess);
+}
+
+std::optional<std::vector<std::string>> namesOf(CFArrayRef attributes) {
+  if (CFGetTypeID(attributes) != CFArrayGetTypeID()) return std::nullopt;
+  std::vector<std::string> names;
+  for (CFIndex i = 0; i < CFArrayGetCount(attributes); ++i) {
+    auto name = textOf(static_cast<CFStringRef>(CFArrayGetValueAtIndex(attributes, i)));
+    if (!name) return std::nullopt;
+    names.push_back(std::move(*name));
+  }
+  return names;
+}
+
+// One request about an element that would cross to its application: what
+// it is about, or why it cannot be made (`wellFormed`: its other arguments).
+struct Request {
+  const __AXUIElement* element = nullptr;
+  platform::Accessibility* ax = nullptr;
+  AXError error = kAXErrorSuccess;
+};
+
+Request request(AXUIElementRef element, bool wellFormed) {
+  Request r;
+  r.element = elementOf(element);
+  if (!r.element || !wellFormed) {
+    r.error = kAXErrorIllegalArgument;
+    return r;
+  }
+  ++theDouble().requests;
+  r.ax = accessibility();
+  if (!r.ax || !r.element->inner) r.error = kAXErrorAPIDisabled;
+  return r;
+}
+
+}  // namespace
+
+bool __AXUIElement::equals(const CFObject& o) const {
+  if (o.type != type) return false;
+  platform::Accessibility* ax = accessibility();
+  return ax && ax->equal(inner, static_cast<const __AXUIElement&>(o).inner);
+}
+
+extern "C" {
+
+Boolean AXIsProcessTrusted(void) {
+  platform::Accessibility* ax = accessibility();
+  return ax && ax->isTrusted();
+}
+
+CFTypeID AXUIElementGetTypeID(void) { return type::element; }
+CFTypeID AXValueGetTypeID(void) { return type::axValue; }
+
+AXUIElementRef AXUIElementCreateApplication(pid_t pid) {
+  platform::Accessibility* ax = accessibility();
+  return new __AXUIElement(ax ? ax->application(pid) : nullptr, pid);
+}
+
+AXError AXUIElementGetPid(AXUIElementRef element, pid_t* pid) {
+  const __AXUIElement* e = elementOf(element);
+  if (!e || !pid) return kAXErrorIllegalArgument;
+  *pid = e->pid;
+  return kAXErrorSuccess;
+}
+
+AXError AXUIElementSetMessagingTimeout(AXUIElementRef element, float timeoutInSeconds) {
+  if (!elementOf(element) || timeoutInSeconds < 0) return kAXErrorIllegalArgument;
+  return kAXErrorSuccess;
+}
+
+AXError AXUIElementCopyAttributeValue(AXUIElementRef element, CFStringRef attribute, CFTypeRef* value) {
+  const auto name = textOf(attribute);
+  const Request r = request(element, name && value);
+  if (r.error != kAXErrorSuccess) return r.error;
+  const platform::AXRead read = r.ax->attribute(r.element->inner, *name);
+  if (read.error != kAXErrorSuccess) return read.error;
+  *value = created(read.value, r.element->pid);
+  return kAXErrorSuccess;
+}
+
+AXError AXUIElementCopyMultipleAttributeValues(AXUIElementRef element, CFArrayRef attributes,
+                                               AXCopyMultipleAttributeOptions options, CFArrayRef* values) {
+  const auto names = namesOf(attributes);
+  const Request r = request(element, names && values);
+  if (r.error != kAXErrorSuccess) return r.error;
+  const platform::AXMultiRead read = r.ax->attributes(r.element->inner, *names);
+  if (read.error != kAXErrorSuccess) return read.error;
+  std::vector<CFTypeRef> items;
+  for (const auto& v : read.values) {
+    if (v.kind == platform::AXValue::Kind::placeholder && (options & kAXCopyMultipleAttributeOptionStopOnError)) {
+      for (CFTypeRef item : items) CFRelease(item);
+      return static_cast<AXError>(v.integer);
+    }
+    // An attribute without a value leaves null in its slot; one that failed, its error.
+    if (v.kind == platform::AXValue::Kind::placeholder && v.integer == kAXErrorNoValue) items.push_back(kCFNull);
+    else items.push_back(created(v, r.element->pid));
+  }
+  *values = CFArrayCreate(kCFAllocatorDefault, items.data(), static_cast<CFIndex>(items.size()), &kCFTypeArrayCallBacks);
+  for (CFTypeRef item : items) CFRelease(item);
+  return kAXErrorSuccess;
+}
+
+AXError AXUIElementCopyAttributeValues(AXUIElementRef element, CFStringRef attribute, CFIndex index, CFIndex maxValues,
+                                       CFArrayRef* values) {
+  const auto name = textOf(attribute);
+  const Request r = request(element, name && values && index >= 0 && maxValues >= 0);
+  if (r.error != kAXErrorSuccess) return r.error;
+  // The list up to the last item asked for, not beyond it.
+  const platform::AXMultiRead read =
+      r.ax->attributes(r.element->inner, {*name}, static_cast<size_t>(index) + static_cast<size_t>(maxValues));
+  if (read.error != kAXErrorSuccess) return read.error;
+  const platform::AXValue& list = read.values.at(0);
+  if (list.kind == platform::AXValue::Kind::placeholder) return static_cast<AXError>(list.integer);
+  if (list.kind != platform::AXValue::Kind::list) return kAXErrorIllegalArgument;
+  platform::AXValue part = platform::AXValue::ofList();
+  for (size_t i = static_cast<size_t>(index); i < list.items.size(); ++i) part.items.push_back(list.items[i]);
+  *values = static_cast<CFArrayRef>(created(part, r.element->pid));
+  return kAXErrorSuccess;
+}
+
+AXError AXUIElementGetAttributeValueCount(AXUIElementRef element, CFStringRef attribute, CFIndex* count) {
+  const auto name = textOf(attribute);
+  const Request r = request(element, name && count);
+  if (r.error != kAXErrorSuccess) return r.error;
+  const platform::AXRead read = r.ax->attribute(r.element->inner, *name);
+  if (read.error != kAXErrorSuccess) return read.error;
+  if (read.value.kind != platform::AXValue::Kind::list) return kAXErrorIllegalArgument;
+  *count = static_cast<CFIndex>(read.value.items.size());
+  return kAXErrorSuccess;
+}
+
+AXError AXUIElementSetAttributeValue(AXUIElementRef element, CFStringRef attribute, CFTypeRef value) {
+  const auto name = textOf(attribute);
+  const Request r = request(element, name && CFGetTypeID(value) == CFBooleanGetTypeID());
+  if (r.error != kAXErrorSuccess) return r.error;
+  r.ax->setBoolean(r.element->inner, *name, CFBooleanGetValue(static_cast<CFBooleanRef>(value)));
+  return kAXErrorSuccess;
+}
+
+AXValueType AXValueGetType(AXValueRef value) {
+  const CFObject* o = objectOf(value);
+  if (!o || o->type != type::axValue) return kAXValueIllegalType;
+  return static_cast<const __AXValue*>(o)->kind;
+}
+
+Boolean AXValueGetValue(AXValueRef value, AXValueType theType, void* valuePtr) {
+  const CFObject* o = objectOf(value);
+  if (!o || o->type != type::axValue || !valuePtr) return false;
+  const auto* v = static_cast<const __AXValue*>(o);
+  if (v->kind != theType || theType != kAXValueAXErrorType) return false;
+  *static_cast<AXError*>(valuePtr) = v->error;
+  return true;
+}
+
+uint64_t zel_double_requests(void) { return theDouble().requests.load(); }
+
+void zel_double_reload(void) {
+  if (auto* desktop = dynamic_cast<platform::SimulatedPlatform*>(theDouble().desktop.get())) desktop->reload();
+}
+
+}  // extern "C"

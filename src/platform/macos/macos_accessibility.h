@@ -1,0 +1,29 @@
+#pragma once
+// The accessibility interface over macOS's own (ApplicationServices' AX
+// calls): elements are AXUIElementRefs, values CoreFoundation objects turned
+// into the library's by kind. The vocabulary is the system's own, so nothing
+// is translated.
+//
+// Threads: the AX calls may be made from any thread; an element is shared
+// between threads only read-only, as the interface promises.
+
+#include "platform/accessibility.h"
+
+namespace zel::platform::macos {
+
+class MacAccessibility final : public Accessibility {
+ public:
+  // Never prompts for the permission.
+  bool isTrusted() override;
+  AXElement application(Pid pid) override;
+  void setMessagingTimeout(const AXElement& element, double seconds) override;
+  AXRead attribute(const AXElement& element, const std::string& name) override;
+  // One request for every name, without stopping at a failed one. A list
+  // longer than `longestList` is cut to its first items.
+  AXMultiRead attributes(const AXElement& element, const std::vector<std::string>& names,
+                         size_t longestList = SIZE_MAX) override;
+  void setBoolean(const AXElement& application, const std::string& name, bool value) override;
+  bool equal(const AXElement& a, const AXElement& b) override;
+};
+
+}  // namespace zel::platform::macos

@@ -1,0 +1,174 @@
+// The macOS backend's accessibility, run over the double of the macOS
+// interfaces: every desktop read through it reads as the simulated platform
+// reads the same file (trees, errors, what was passed over and why), with
+// every CoreFoundation object released exactly once.
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <zel_double.h>
+
+#include <filesystem>
+#include <fstream>
+#include <nlohmann/json.hpp>
+
+#include "platform/macos/macos_accessibility.h"
+#include "platform/simulated/simulated_platform.h"
+#include "snapshot/snapshotter.h"
+#include "support/platform_with.h"
+#include "support/temp_dir.h"
+
+namespace zel {
+using namespace zel::snapshot;
+using namespace zel::browsers;
+namespace {
+
+using Json = nlohmann::json;
+
+// The simulated desktop with its accessibility answered through the macOS
+// backend (over the double, which reads the same file).
+class MacPlatform final : public test::PlatformWith {
+ public:
+  explicit MacPlatform(platform::Platform& inner) : PlatformWith(inner, ax_) {}
+
+ private:
+  platform::macos::MacAccessibility ax_;
+};
+
+// What one read told, for comparing two platforms' reads.
+struct Told final : SnapshotTrace {
+  std::vector<std::string> said;
+  void windowPrivate(size_t i, const std::optional<std::string>&, WindowVerdict v) override {
+    said.push_back("private " + std::to_string(i) + " " + std::to_string(static_cast<int>(v)));
+  }
+  void pageRefused(size_t i, const std::optional<std::string>&, const std::optional<std::string>& url,
+                   PageVerdict v) override {
+    said.push_back("refused " + std::to_string(i) + " " + url.value_or("-") + " " + std::to_string(static_cast<int>(v)));
+  }
+  void walked(size_t i, int64_t n, bool spent, bool whole) override {
+    said.push_back("walked " + std::to_string(i) + " " + std::to_string(n) + (spent ? " spent" : "") +
+                   (whole ? "" : " holes"));
+  }
+  void unsettled() override { said.push_back("unsettled"); }
+};
+
+class MacBackend : public ::testing::Test {
+ protected:
+  // The double reads the file it was first given for the life of the process.
+  static void SetUpTestSuite() {
+    static test::TempDir dir;
+    path_ = new std::filesystem::path(dir.path() / "desktop.json");
+    setenv("ZEL_AX_DOUBLE_DESKTOP", path_->c_str(), 1);
+    write(Json{{"apps", Json::array()}});
+  }
+  static void write(const Json& desktop) {
+    const auto next = path_->string() + ".next";
+    std::ofstream(next) << desktop.dump();
+    std::filesystem::rename(next, *path_);
+    zel_double_reload();
+  }
+
+  // One read of `bundleID` on each platform, as much as it tells.
+  struct Read {
+    AXSnapshotter::Outcome outcome;
+    std::vector<std::string> said;
+  };
+  static Read read(platform::Platform& p, const std::string& bundleID, bool pages, bool accept) {
+    TreeSwitch treeSwitch(p.accessibility(), TreeSwitch::Functions{{}, {}, [](const platform::AXElement&, double) {
+                                                                     return true;
+                                                                   }, {}},
+                          60000);
+    AppSignature::Checked signatures(
+        [&p](platform::Pid pid, const KnownApp& app) { return AppSignature::verdict(p.codeSigning(), pid, app); },
+        [] { return Date{0}; }, [](const std::string&) {});
+    AXSnapshotter snapshotter(60000, AXSnapshotter::Environment{p, treeSwitch, signatures, "/nonexistent"});
+    AXSnapshotter::PageFilter any = [](const std::string&) { return PageVerdict::read; };
+    Told told;
+    Read r{snapshotter.snapshot(bundleID, pages ? &any : nullptr, nullptr, &told, accept), {}};
+    r.said = std::move(told.said);
+    treeSwitch.disableAll();
+    return r;
+  }
+
+  // Every target of `desktop` read on both platforms: the same, and nothing
+  // of the double's left alive after.
+  void readsAlike(const Json& desktop) {
+    write(desktop);
+    const long aliveBefore = zel_double_live_objects();
+    {
+      auto loaded = platform::Desktop::decode(desktop.dump());
+      ASSERT_TRUE(loaded) << loaded.error();
+      platform::SimulatedPlatform simulated(std::move(loaded.value()));
+      MacPlatform mac(simulated);
+      for (const auto& app : desktop["apps"])
+        for (const bool pages : {false, true})
+          for (const bool accept : {false, true}) {
+            const std::string id = app["bundleID"];
+            SCOPED_TRACE(id + (pages ? " with pages" : "") + (accept ? " accepting" : ""));
+            const Read expected = read(simulated, id, pages, accept);
+            const Read got = read(mac, id, pages, accept);
+            EXPECT_EQ(got.outcome, expected.outcome);
+            EXPECT_EQ(got.said, expected.said);
+          }
+    }
+    EXPECT_EQ(zel_double_live_objects(), aliveBefore);
+    EXPECT_EQ(zel_double_over_releases(), 0);
+  }
+
+  static std::filesystem::path* path_;
+};
+std::filesystem::path* MacBackend::path_ = nullptr;
+
+Json demo() { return Json::parse(std::ifstream(std::string(ZEL_EXAMPLES) + "/desktop.json")); }
+
+TEST_F(MacBackend, TheDemoDesktopReadsAsTheSimulatedPlatformReadsIt) {
+  const Json desktop = demo();
+  ASSERT_GE(desktop["apps"].size(), 5u);
+  readsAlike(desktop);
+  // Through the double, a read asks each element about once.
+  const uint64_t before = zel_double_requests();
+  auto loaded = platform::Desktop::decode(desktop.dump());
+  platform::SimulatedPlatform simulated(std::move(loaded.value()));
+  MacPlatform mac(simulated);
+  const Read r = read(mac, "com.anthropic.claudefordesktop", false, false);
+  const auto& trees = std::get<std::vector<trees::AXNode>>(r.outcome);
+  ASSERT_EQ(trees.size(), 1u);
+  EXPECT_LE(zel_double_requests() - before, trees[0].preorder().size() + 16);
+}
+
+// Faults through the double mean what they mean on the simulated desktop:
+// an element that does not answer or is gone, trust withdrawn, a window
+// list that fails, values of every kind. (An application ending mid-read
+// needs the workspace through the double too: it counts its own requests.)
+TEST_F(MacBackend, FaultsReadAsTheSimulatedPlatformReadsThem) {
+  const auto chat = [](const Json& fault, int depth, const Json& app = Json::object()) {
+    Json text = {{"role", "AXStaticText"}, {"value", "For case 0 use"}};
+    Json group = {{"role", "AXGroup"}, {"children", {text, {{"role", "AXStaticText"}, {"value", 2.5}}}}};
+    Json page = {{"role", "AXWebArea"}, {"url", "https://chatgpt.com/c/a"}, {"children", {group}}};
+    Json window = {{"role", "AXWindow"}, {"title", "Chat"}, {"value", 42}, {"children", {page}}};
+    Json* at[] = {&window, &window["children"][0], &window["children"][0]["children"][0],
+                  &window["children"][0]["children"][0]["children"][0]};
+    if (depth >= 0) at[depth]->update(fault);
+    Json a = {{"bundleID", "com.openai.codex"}, {"pid", 7}, {"windows", {window}}};
+    a.update(app);
+    return Json{{"apps", {a}}};
+  };
+  const std::vector<Json> desktops{
+      chat({}, -1),
+      chat({{"unreadable", {"AXValue"}}}, 3),
+      chat({{"gone", true}}, 2),
+      chat({{"unreadable", {"AXURL", "AXChildren"}}}, 1),
+      chat({{"busy", true}, {"domClasses", {"a", "b"}}, {"domID", "x"}}, 1),
+      chat({}, -1, {{"windowsError", -25204}}),
+      chat({}, -1, {{"focusedWindow", 0}, {"mainWindow", {{"role", "AXWindow"}, {"title", "M"}}}}),
+  };
+  for (size_t i = 0; i < desktops.size(); ++i) {
+    SCOPED_TRACE(i);
+    readsAlike(desktops[i]);
+  }
+  Json untrusted = chat({}, -1);
+  untrusted["trusted"] = false;
+  readsAlike(untrusted);
+}
+
+}  // namespace
+}  // namespace zel
