@@ -12,6 +12,8 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/macos/macos_accessibility.h"
+#include "platform/macos/macos_preferences.h"
+#include "platform/macos/macos_session.h"
 #include "platform/simulated/simulated_platform.h"
 #include "snapshot/snapshotter.h"
 #include "support/platform_with.h"
@@ -168,6 +170,46 @@ TEST_F(MacBackend, FaultsReadAsTheSimulatedPlatformReadsThem) {
   Json untrusted = chat({}, -1);
   untrusted["trusted"] = false;
   readsAlike(untrusted);
+}
+
+// The session and the preferences read through the double's window server
+// and CFPreferences answer what the simulated platform answers.
+TEST_F(MacBackend, SessionAndPreferencesReadAsTheSimulatedPlatformReadsThem) {
+  const Json app = {{"bundleID", "com.google.Chrome"}, {"pid", 7}};
+  const auto with = [&](const Json& extra, const Json& appExtra = Json::object()) {
+    Json a = app;
+    if (appExtra.is_object()) a.update(appExtra);
+    Json d = {{"apps", {a}}};
+    if (extra.is_object()) d.update(extra);
+    return d;
+  };
+  const std::vector<Json> desktops{
+      with({}),
+      with({{"session", {{"CGSSessionScreenIsLocked", true}}}, {"idleSeconds", 130.5}}),
+      with({{"session", {{"CGSSessionScreenIsLocked", false}}}, {"displays", {{{"asleep", true}}, {{"asleep", false}}}}}),
+      with({{"session", Json::object()}, {"displays", {{{"asleep", true}}}}}),
+      with({}, {{"languages", Json::array({"en-GB", "de"})}}),
+      with({}, {{"languages", "fr"}}),
+      with({}, {{"languages", Json::parse(R"({"nested":[1,2.5,true]})")}}),
+      with({}, {{"languages", 5}}),
+  };
+  platform::macos::MacSession session;
+  platform::macos::MacPreferences preferences;
+  for (size_t i = 0; i < desktops.size(); ++i) {
+    SCOPED_TRACE(i);
+    write(desktops[i]);
+    const long aliveBefore = zel_double_live_objects();
+    auto loaded = platform::Desktop::decode(desktops[i].dump());
+    ASSERT_TRUE(loaded) << loaded.error();
+    platform::SimulatedPlatform simulated(std::move(loaded.value()));
+    EXPECT_EQ(session.screenLockFlag(), simulated.screenLockFlag());
+    EXPECT_EQ(session.displaysAsleep(), simulated.displaysAsleep());
+    EXPECT_EQ(session.idleSeconds(), simulated.idleSeconds());
+    EXPECT_EQ(preferences.appleLanguages("com.google.Chrome", 7), simulated.appleLanguages("com.google.Chrome", 7));
+    EXPECT_EQ(preferences.appleLanguages("com.apple.Safari", 8), std::nullopt);
+    EXPECT_EQ(zel_double_live_objects(), aliveBefore);
+  }
+  EXPECT_EQ(zel_double_over_releases(), 0);
 }
 
 }  // namespace

@@ -7,14 +7,13 @@
 
 #include <ApplicationServices/ApplicationServices.h>
 
-#include <atomic>
-#include <cstdlib>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "cf_object.h"
-#include "platform/simulated/simulated_platform.h"
+#include "double_desktop.h"
 #include "zel_double.h"
 
 using zel::doubles::CFObject;
@@ -37,29 +36,9 @@ struct __AXValue final : CFObject {
 
 namespace {
 
-// The desktop behind every call, opened at the first one; none without a
-// file (then nothing is trusted).
-struct Double {
-  Double() {
-    const char* path = std::getenv("ZEL_AX_DOUBLE_DESKTOP");
-    if (!path || !*path) return;
-    std::optional<std::string> journal;
-    if (const char* j = std::getenv("ZEL_AX_DOUBLE_JOURNAL"); j && *j) journal = j;
-    std::string error;
-    desktop = platform::SimulatedPlatform::open(path, journal, error);
-  }
-  std::unique_ptr<platform::Platform> desktop;
-  std::atomic<uint64_t> requests{0};
-};
-
-Double& theDouble() {
-  static Double* d = new Double;  // outlives the statics of whoever calls it last
-  return *d;
-}
-
 platform::Accessibility* accessibility() {
-  Double& d = theDouble();
-  return d.desktop ? &d.desktop->accessibility() : nullptr;
+  platform::Platform* d = zel::doubles::desktop();
+  return d ? &d->accessibility() : nullptr;
 }
 
 const __AXUIElement* elementOf(AXUIElementRef ref) {
@@ -138,7 +117,7 @@ Request request(AXUIElementRef element, bool wellFormed) {
     r.error = kAXErrorIllegalArgument;
     return r;
   }
-  ++theDouble().requests;
+  zel::doubles::countRequest();
   r.ax = accessibility();
   if (!r.ax || !r.element->inner) r.error = kAXErrorAPIDisabled;
   return r;
@@ -263,10 +242,8 @@ Boolean AXValueGetValue(AXValueRef value, AXValueType theType, void* valuePtr) {
   return true;
 }
 
-uint64_t zel_double_requests(void) { return theDouble().requests.load(); }
+uint64_t zel_double_requests(void) { return zel::doubles::requests(); }
 
-void zel_double_reload(void) {
-  if (auto* desktop = dynamic_cast<platform::SimulatedPlatform*>(theDouble().desktop.get())) desktop->reload();
-}
+void zel_double_reload(void) { zel::doubles::reload(); }
 
 }  // extern "C"

@@ -49,6 +49,28 @@ struct __CFArray final : CFObject {
   const bool retains;
 };
 
+struct __CFDictionary final : CFObject {
+  __CFDictionary(std::vector<CFTypeRef> k, std::vector<CFTypeRef> v)
+      : CFObject(type::dictionary), keys(std::move(k)), values(std::move(v)) {
+    for (CFTypeRef key : keys) CFRetain(key);
+    for (CFTypeRef value : values) CFRetain(value);
+  }
+  ~__CFDictionary() override {
+    for (CFTypeRef key : keys) CFRelease(key);
+    for (CFTypeRef value : values) CFRelease(value);
+  }
+  bool equals(const CFObject& o) const override {
+    if (o.type != type) return false;
+    const auto& other = static_cast<const __CFDictionary&>(o);
+    if (other.keys.size() != keys.size()) return false;
+    for (size_t i = 0; i < keys.size(); ++i)
+      if (!CFEqual(CFDictionaryGetValue(&other, keys[i]), values[i])) return false;
+    return true;
+  }
+  const std::vector<CFTypeRef> keys;
+  const std::vector<CFTypeRef> values;
+};
+
 struct __CFNumber final : CFObject {
   __CFNumber(bool isFloat, int64_t i, double d) : CFObject(type::number), isFloat(isFloat), integer(i), real(d) {}
   bool equals(const CFObject& o) const override {
@@ -152,6 +174,8 @@ extern "C" {
 
 const CFAllocatorRef kCFAllocatorDefault = reinterpret_cast<CFAllocatorRef>(&defaultAllocator);
 const CFArrayCallBacks kCFTypeArrayCallBacks = {0, nullptr, nullptr, nullptr, nullptr};
+const CFDictionaryKeyCallBacks kCFTypeDictionaryKeyCallBacks = {0, nullptr, nullptr, nullptr, nullptr, nullptr};
+const CFDictionaryValueCallBacks kCFTypeDictionaryValueCallBacks = {0, nullptr, nullptr, nullptr, nullptr};
 const CFBooleanRef kCFBooleanTrue = &trueValue;
 const CFBooleanRef kCFBooleanFalse = &falseValue;
 const CFNullRef kCFNull = &nullValue;
@@ -254,6 +278,46 @@ const void* CFArrayGetValueAtIndex(CFArrayRef a, CFIndex idx) {
   const auto* array = as<__CFArray>(a, type::array);
   if (!array || idx < 0 || static_cast<size_t>(idx) >= array->items.size()) return nullptr;
   return array->items[static_cast<size_t>(idx)];
+}
+
+CFDictionaryRef CFDictionaryCreate(CFAllocatorRef, const void** keys, const void** values, CFIndex numValues,
+                                   const CFDictionaryKeyCallBacks*, const CFDictionaryValueCallBacks*) {
+  if (numValues < 0 || ((!keys || !values) && numValues > 0)) return nullptr;
+  std::vector<CFTypeRef> k, v;
+  // A key given twice keeps its last value.
+  for (CFIndex i = 0; i < numValues; ++i) {
+    size_t at = 0;
+    while (at < k.size() && !CFEqual(k[at], keys[i])) ++at;
+    if (at == k.size()) {
+      k.push_back(keys[i]);
+      v.push_back(values[i]);
+    } else {
+      v[at] = values[i];
+    }
+  }
+  return new __CFDictionary(std::move(k), std::move(v));
+}
+
+CFIndex CFDictionaryGetCount(CFDictionaryRef d) {
+  const auto* dict = as<__CFDictionary>(d, type::dictionary);
+  return dict ? static_cast<CFIndex>(dict->keys.size()) : 0;
+}
+
+const void* CFDictionaryGetValue(CFDictionaryRef d, const void* key) {
+  const auto* dict = as<__CFDictionary>(d, type::dictionary);
+  if (!dict) return nullptr;
+  for (size_t i = 0; i < dict->keys.size(); ++i)
+    if (CFEqual(dict->keys[i], key)) return dict->values[i];
+  return nullptr;
+}
+
+void CFDictionaryGetKeysAndValues(CFDictionaryRef d, const void** keys, const void** values) {
+  const auto* dict = as<__CFDictionary>(d, type::dictionary);
+  if (!dict) return;
+  for (size_t i = 0; i < dict->keys.size(); ++i) {
+    if (keys) keys[i] = dict->keys[i];
+    if (values) values[i] = dict->values[i];
+  }
 }
 
 CFNumberRef CFNumberCreate(CFAllocatorRef, CFNumberType theType, const void* valuePtr) {

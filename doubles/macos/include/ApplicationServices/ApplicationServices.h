@@ -9,6 +9,7 @@
 // trust this process. See zel_double.h for what it counts.
 
 #include <CoreFoundation/CoreFoundation.h>
+#include <CoreGraphics/CoreGraphics.h>
 #include <sys/types.h>
 
 #ifdef __cplusplus
