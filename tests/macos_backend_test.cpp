@@ -12,8 +12,10 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/macos/macos_accessibility.h"
+#include "platform/macos/macos_code_signing.h"
 #include "platform/macos/macos_preferences.h"
 #include "platform/macos/macos_session.h"
+#include "platform/macos/macos_system_log.h"
 #include "platform/simulated/simulated_platform.h"
 #include "snapshot/snapshotter.h"
 #include "support/platform_with.h"
@@ -59,7 +61,9 @@ class MacBackend : public ::testing::Test {
   static void SetUpTestSuite() {
     static test::TempDir dir;
     path_ = new std::filesystem::path(dir.path() / "desktop.json");
+    journal_ = new std::filesystem::path(dir.path() / "journal");
     setenv("ZEL_AX_DOUBLE_DESKTOP", path_->c_str(), 1);
+    setenv("ZEL_AX_DOUBLE_JOURNAL", journal_->c_str(), 1);
     write(Json{{"apps", Json::array()}});
   }
   static void write(const Json& desktop) {
@@ -117,8 +121,10 @@ class MacBackend : public ::testing::Test {
   }
 
   static std::filesystem::path* path_;
+  static std::filesystem::path* journal_;
 };
 std::filesystem::path* MacBackend::path_ = nullptr;
+std::filesystem::path* MacBackend::journal_ = nullptr;
 
 Json demo() { return Json::parse(std::ifstream(std::string(ZEL_EXAMPLES) + "/desktop.json")); }
 
@@ -210,6 +216,39 @@ TEST_F(MacBackend, SessionAndPreferencesReadAsTheSimulatedPlatformReadsThem) {
     EXPECT_EQ(zel_double_live_objects(), aliveBefore);
   }
   EXPECT_EQ(zel_double_over_releases(), 0);
+}
+
+// A process's code passes, is refused, or changed on disk through the
+// Security calls as the simulated platform says; a refusal's log line
+// reaches the journal through the unified log.
+TEST_F(MacBackend, CodeSigningAndTheLogReadAsTheSimulatedPlatformReadsThem) {
+  const Json desktop = Json::parse(R"({"apps":[
+      {"bundleID":"com.openai.codex","pid":11},
+      {"bundleID":"com.openai.codex","pid":12,"signature":"refused"},
+      {"bundleID":"com.openai.codex","pid":13,"signature":"changedOnDisk"}]})");
+  write(desktop);
+  auto loaded = platform::Desktop::decode(desktop.dump());
+  ASSERT_TRUE(loaded) << loaded.error();
+  platform::SimulatedPlatform simulated(std::move(loaded.value()));
+  platform::macos::MacCodeSigning signing;
+  const long aliveBefore = zel_double_live_objects();
+  const std::string requirement =
+      R"(identifier "com.openai.codex" and anchor apple generic and certificate leaf[subject.OU] = "2DC432GLL2")";
+  for (platform::Pid pid : {11, 12, 13, 14}) {
+    SCOPED_TRACE(pid);
+    EXPECT_EQ(signing.verdict(pid, requirement), simulated.verdict(pid, requirement));
+  }
+  EXPECT_EQ(signing.verdict(11, "not a requirement"), platform::SignatureVerdict::refused);
+  EXPECT_EQ(zel_double_live_objects(), aliveBefore);
+  EXPECT_EQ(zel_double_over_releases(), 0);
+
+  platform::macos::MacSystemLog().write("zel-ax capture.signature_refused com.openai.codex");
+  std::ifstream journal(*journal_);
+  std::vector<Json> logged;
+  for (std::string line; std::getline(journal, line);)
+    if (Json j = Json::parse(line); j["event"] == "log") logged.push_back(j);
+  ASSERT_EQ(logged.size(), 1u);
+  EXPECT_EQ(logged[0]["line"], "zel-ax capture.signature_refused com.openai.codex");
 }
 
 }  // namespace

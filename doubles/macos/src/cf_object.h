@@ -9,7 +9,7 @@
 
 namespace zel::doubles {
 
-enum TypeID : CFTypeID { string = 1, array, dictionary, number, boolean, url, null, element, axValue };
+enum TypeID : CFTypeID { string = 1, array, dictionary, number, boolean, url, null, element, axValue, code, requirement };
 
 struct CFObject {
   explicit CFObject(CFTypeID t, bool constant = false);
