@@ -29,12 +29,30 @@ nlohmann::json& ServedDesktop::app(const std::string& bundleID) {
 
 std::unique_ptr<AgentProcess> ServedDesktop::start(std::vector<std::string> args) {
   args.insert(args.begin(), "serve");
+  // Built over the double of the macOS interfaces, the agent reads the
+  // desktop through its macOS backend, which the double answers from the file.
+#ifdef ZEL_TEST_THROUGH_MACOS_DOUBLE
+  const char* desktopVariable = "ZEL_AX_DOUBLE_DESKTOP";
+  const char* journalVariable = "ZEL_AX_DOUBLE_JOURNAL";
+#else
+  const char* desktopVariable = "ZEL_AX_DESKTOP";
+  const char* journalVariable = "ZEL_AX_JOURNAL";
+#endif
   return std::make_unique<AgentProcess>(ZEL_AX_BINARY, args,
                                         std::vector<std::pair<std::string, std::string>>{
-                                            {"ZEL_AX_DESKTOP", (dir_ / "desktop.json").string()},
-                                            {"ZEL_AX_JOURNAL", (dir_ / "journal").string()},
+                                            {desktopVariable, (dir_ / "desktop.json").string()},
+                                            {journalVariable, (dir_ / "journal").string()},
+                                            {"ZEL_AX_DOUBLE_COUNTS", (dir_ / "double-counts").string()},
                                             {"HOME", (dir_ / "home").string()},
                                             {"CODEX_HOME", (dir_ / "codex").string()}});
+}
+
+void ServedDesktop::TearDown() {
+  // An agent that read through the double released nothing once too often
+  // (what a reader had in hand as the agent quit may still be alive).
+  std::ifstream in(dir_ / "double-counts");
+  for (std::string line; std::getline(in, line);)
+    EXPECT_EQ(Json::parse(line)["overReleases"], 0) << line;
 }
 
 std::vector<nlohmann::json> ServedDesktop::journal() const {

@@ -23,6 +23,7 @@ class ServedDesktop : public ::testing::Test {
 
   // Starts from the demo desktop.
   void SetUp() override;
+  void TearDown() override;
 
   // Writes the desktop beside the watched file and renames it over, as a
   // desktop changes at once.

@@ -1,19 +1,35 @@
 #include "double_desktop.h"
 
 #include <atomic>
+#include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <optional>
 #include <string>
 
 #include "platform/simulated/simulated_platform.h"
+#include "zel_double.h"
 
 namespace zel::doubles {
 
 namespace {
 
+// At exit, what the process left of the double's objects, appended as one
+// JSON line to the file named by ZEL_AX_DOUBLE_COUNTS: a test of the
+// whole program fails on a release too many, or on objects a one-shot
+// command left alive.
+void countAtExit() {
+  const char* file = std::getenv("ZEL_AX_DOUBLE_COUNTS");
+  if (!file || !*file) return;
+  if (FILE* f = std::fopen(file, "a")) {
+    std::fprintf(f, "{\"live\":%ld,\"overReleases\":%ld}\n", zel_double_live_objects(), zel_double_over_releases());
+    std::fclose(f);
+  }
+}
+
 struct Double {
   Double() {
+    std::atexit(&countAtExit);
     const char* path = std::getenv("ZEL_AX_DOUBLE_DESKTOP");
     if (!path || !*path) return;
     std::optional<std::string> journal;
