@@ -71,9 +71,14 @@ def verdict(line, turns):
 
 
 def browser(desktop, profile):
+    """The browser with the chat, on the same profile each time it starts."""
     url = "https://claude.ai/chat/" + CHAT
     if FIREFOX:
-        return desktop.firefox(desktop.firefox_profile(profile), [url])
+        made = getattr(desktop, "bench_profiles", {})
+        desktop.bench_profiles = made
+        if profile not in made:
+            made[profile] = desktop.firefox_profile(profile)
+        return desktop.firefox(made[profile], [url])
     return desktop.chromium([url], profile=profile)
 
 
@@ -97,8 +102,13 @@ def one_run(fault, turns_wanted, seconds):
         wait_for("the monitor", lambda: desktop.gdbus_accessibility_probe() and
                  any("member=GetId" in l for l in list(seen.lines)), 10)
 
+        counted = [0, 0]  # lines looked at, calls among them
+
         def calls():
-            return sum(1 for l in list(seen.lines) if "interface=org.a11y.atspi" in l or "member=GetAll" in l)
+            new = seen.lines[counted[0]:]
+            counted[0] += len(new)
+            counted[1] += sum(1 for l in new if "interface=org.a11y.atspi" in l or "member=GetAll" in l)
+            return counted[1]
         start = calls()
         agent = Agent(desktop, ZEL_AX, ["--every", "3", "--apps", BUNDLE, "--chat-browsers", BUNDLE],
                       env=dict(desktop.env, ZEL_AX_ATSPI_THROUGH_BUS="1"))

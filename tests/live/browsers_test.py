@@ -641,8 +641,14 @@ class ReadsCutShort(unittest.TestCase):
         seen = Lines(monitor.stdout)
         wait_for("the monitor to watch", lambda: self.desktop.gdbus_accessibility_probe() and
                  any("member=GetId" in line for line in list(seen.lines)), 10)
-        return lambda: sum(1 for line in list(seen.lines) if "interface=org.a11y.atspi" in line or
-                           "member=GetAll" in line)
+        counted = [0, 0]  # lines looked at, calls among them
+
+        def calls():
+            new = seen.lines[counted[0]:]
+            counted[0] += len(new)
+            counted[1] += sum(1 for line in new if "interface=org.a11y.atspi" in line or "member=GetAll" in line)
+            return counted[1]
+        return calls
 
     def assert_whole(self, lines, turns, growing=False):
         for line in lines:

@@ -91,17 +91,6 @@ CFTypeRef created(const platform::AXValue& v, pid_t pid) {
   return new __AXValue(kAXValueCGPointType, kAXErrorSuccess);
 }
 
-std::optional<std::vector<std::string>> namesOf(CFArrayRef attributes) {
-  if (CFGetTypeID(attributes) != CFArrayGetTypeID()) return std::nullopt;
-  std::vector<std::string> names;
-  for (CFIndex i = 0; i < CFArrayGetCount(attributes); ++i) {
-    auto name = textOf(static_cast<CFStringRef>(CFArrayGetValueAtIndex(attributes, i)));
-    if (!name) return std::nullopt;
-    names.push_back(std::move(*name));
-  }
-  return names;
-}
-
 // One request about an element that would cross to its application: what
 // it is about, or why it cannot be made (`wellFormed`: its other arguments).
 struct Request {
@@ -170,7 +159,7 @@ AXError AXUIElementCopyAttributeValue(AXUIElementRef element, CFStringRef attrib
 
 AXError AXUIElementCopyMultipleAttributeValues(AXUIElementRef element, CFArrayRef attributes,
                                                AXCopyMultipleAttributeOptions options, CFArrayRef* values) {
-  const auto names = namesOf(attributes);
+  const std::vector<std::string>* names = zel::doubles::textsOf(attributes);
   const Request r = request(element, names && values);
   if (r.error != kAXErrorSuccess) return r.error;
   const platform::AXMultiRead read = r.ax->attributes(r.element->inner, *names);

@@ -1,11 +1,16 @@
 #pragma once
 // The objects behind the double's CoreFoundation references: one base with
-// a reference count and a type, registered while alive so that a release of
-// something not alive is counted rather than freeing it twice.
+// a reference count, a type, and a mark it carries only while alive, so that
+// a release of something not alive is counted rather than freeing it twice
+// (under AddressSanitizer, looking at the mark of a freed object fails the
+// run at once).
 
 #include <CoreFoundation/CoreFoundation.h>
 
 #include <atomic>
+#include <string>
+#include <vector>
+#include <cstdint>
 
 namespace zel::doubles {
 
@@ -22,9 +27,16 @@ struct CFObject {
   const CFTypeID type;
   const bool constant;  // lives for the process; never counted or freed
   std::atomic<long> references{1};
+  uint32_t mark;  // `aliveMark` from construction to destruction
 };
+
+inline constexpr uint32_t aliveMark = 0x2EA1CF0B;
 
 // The object behind a reference, or null for one that is not alive.
 const CFObject* objectOf(CFTypeRef ref);
+
+// The texts of a list of strings (as a request names attributes), made once
+// per list; null when it is not a list of strings.
+const std::vector<std::string>* textsOf(CFArrayRef list);
 
 }  // namespace zel::doubles

@@ -10,8 +10,8 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
-#include <unordered_set>
 #include <vector>
 
 #include "cf_object.h"
@@ -47,6 +47,9 @@ struct __CFArray final : CFObject {
   }
   const std::vector<CFTypeRef> items;
   const bool retains;
+  // Its items' texts, when asked for: a request's attribute names.
+  mutable std::once_flag textsMade;
+  mutable std::optional<std::vector<std::string>> texts;
 };
 
 struct __CFDictionary final : CFObject {
@@ -105,45 +108,48 @@ namespace zel::doubles {
 
 namespace {
 
-// Every counted object alive, and the releases of objects that were not.
-struct Registry {
-  std::mutex lock;
-  std::unordered_set<const CFObject*> alive;
-  std::unordered_set<const CFObject*> constants;
-  long overReleases = 0;
-};
-
-Registry& registry() {
-  static Registry* r = new Registry;  // outlives every static object that holds references
-  return *r;
-}
+std::atomic<long> alive{0};
+std::atomic<long> overReleases{0};
 
 }  // namespace
 
-CFObject::CFObject(CFTypeID t, bool c) : type(t), constant(c) {
-  Registry& r = registry();
-  std::lock_guard g(r.lock);
-  (constant ? r.constants : r.alive).insert(this);
+CFObject::CFObject(CFTypeID t, bool c) : type(t), constant(c), mark(aliveMark) {
+  if (!constant) alive.fetch_add(1, std::memory_order_relaxed);
 }
 
 CFObject::~CFObject() {
-  if (constant) return;
-  Registry& r = registry();
-  std::lock_guard g(r.lock);
-  r.alive.erase(this);
+  mark = 0;
+  if (!constant) alive.fetch_sub(1, std::memory_order_relaxed);
 }
 
 const CFObject* objectOf(CFTypeRef ref) {
-  if (!ref) return nullptr;
   const auto* o = static_cast<const CFObject*>(ref);
-  Registry& r = registry();
-  std::lock_guard g(r.lock);
-  return r.alive.contains(o) || r.constants.contains(o) ? o : nullptr;
+  return o && o->mark == aliveMark ? o : nullptr;
 }
 
 }  // namespace zel::doubles
 
 using zel::doubles::objectOf;
+
+namespace zel::doubles {
+
+const std::vector<std::string>* textsOf(CFArrayRef list) {
+  const CFObject* o = objectOf(list);
+  if (!o || o->type != type::array) return nullptr;
+  const auto* array = static_cast<const __CFArray*>(o);
+  std::call_once(array->textsMade, [array] {
+    std::vector<std::string> texts;
+    for (CFTypeRef item : array->items) {
+      const CFObject* i = objectOf(item);
+      if (!i || i->type != type::string) return;
+      texts.push_back(static_cast<const __CFString*>(i)->utf8);
+    }
+    array->texts = std::move(texts);
+  });
+  return array->texts ? &*array->texts : nullptr;
+}
+
+}  // namespace zel::doubles
 
 namespace {
 
@@ -189,9 +195,7 @@ CFTypeRef CFRetain(CFTypeRef cf) {
 void CFRelease(CFTypeRef cf) {
   const CFObject* o = objectOf(cf);
   if (!o) {
-    zel::doubles::Registry& r = zel::doubles::registry();
-    std::lock_guard g(r.lock);
-    ++r.overReleases;
+    zel::doubles::overReleases.fetch_add(1);
     return;
   }
   if (o->constant) return;
@@ -384,16 +388,8 @@ CFStringRef CFURLGetString(CFURLRef u) {
   return url ? url->string : nullptr;
 }
 
-long zel_double_live_objects(void) {
-  zel::doubles::Registry& r = zel::doubles::registry();
-  std::lock_guard g(r.lock);
-  return static_cast<long>(r.alive.size());
-}
+long zel_double_live_objects(void) { return zel::doubles::alive.load(); }
 
-long zel_double_over_releases(void) {
-  zel::doubles::Registry& r = zel::doubles::registry();
-  std::lock_guard g(r.lock);
-  return r.overReleases;
-}
+long zel_double_over_releases(void) { return zel::doubles::overReleases.load(); }
 
 }  // extern "C"

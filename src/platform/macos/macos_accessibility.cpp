@@ -11,6 +11,10 @@ namespace zel::platform::macos {
 
 namespace {
 
+// Different lists of names a process asks: a handful, unless something
+// asks names of its own making.
+constexpr size_t mostNameLists = 64;
+
 // The attribute names of a request, as one list of strings.
 CFRef<CFArrayRef> namesArray(const std::vector<std::string>& names) {
   std::vector<CFRef<CFStringRef>> strings;
@@ -29,6 +33,25 @@ void cut(AXValue& v, size_t longestList) {
 }
 
 }  // namespace
+
+struct MacAccessibility::Names {
+  CFRef<CFArrayRef> array;
+};
+
+MacAccessibility::MacAccessibility() = default;
+MacAccessibility::~MacAccessibility() = default;
+
+std::shared_ptr<const MacAccessibility::Names> MacAccessibility::namesFor(const std::vector<std::string>& names) {
+  {
+    std::lock_guard g(lock_);
+    if (auto it = names_.find(names); it != names_.end()) return it->second;
+  }
+  auto made = std::make_shared<Names>(Names{namesArray(names)});
+  std::lock_guard g(lock_);
+  if (names_.size() >= mostNameLists) names_.clear();
+  names_[names] = made;
+  return made;
+}
 
 bool MacAccessibility::isTrusted() { return AXIsProcessTrusted(); }
 
@@ -56,8 +79,9 @@ AXMultiRead MacAccessibility::attributes(const AXElement& element, const std::ve
                                          size_t longestList) {
   AXUIElementRef e = elementRef(element);
   if (!e) return {kAXErrorInvalidUIElement, {}};
+  const auto asked = namesFor(names);
   CFRef<CFArrayRef> values;
-  const AXError error = AXUIElementCopyMultipleAttributeValues(e, namesArray(names).get(), 0, values.out());
+  const AXError error = AXUIElementCopyMultipleAttributeValues(e, asked->array.get(), 0, values.out());
   if (error != kAXErrorSuccess) return {error, {}};
   AXMultiRead out;
   const CFIndex n = CFArrayGetCount(values.get());

@@ -7,12 +7,19 @@
 // Threads: the AX calls may be made from any thread; an element is shared
 // between threads only read-only, as the interface promises.
 
+#include <map>
+#include <memory>
+#include <mutex>
+
 #include "platform/accessibility.h"
 
 namespace zel::platform::macos {
 
 class MacAccessibility final : public Accessibility {
  public:
+  MacAccessibility();
+  ~MacAccessibility() override;
+
   // Never prompts for the permission.
   bool isTrusted() override;
   AXElement application(Pid pid) override;
@@ -24,6 +31,15 @@ class MacAccessibility final : public Accessibility {
                          size_t longestList = SIZE_MAX) override;
   void setBoolean(const AXElement& application, const std::string& name, bool value) override;
   bool equal(const AXElement& a, const AXElement& b) override;
+
+ private:
+  struct Names;
+  // The list of attribute names of a read, made once per list: every
+  // element of a walk is asked the same names.
+  std::shared_ptr<const Names> namesFor(const std::vector<std::string>& names);
+
+  std::mutex lock_;  // guards the member below; never held across a call into the system
+  std::map<std::vector<std::string>, std::shared_ptr<const Names>> names_;
 };
 
 }  // namespace zel::platform::macos
