@@ -7,12 +7,14 @@
 #include <stdlib.h>
 #include <zel_double.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
 
 #include "platform/macos/macos_accessibility.h"
 #include "platform/macos/macos_code_signing.h"
+#include "platform/macos/macos_platform.h"
 #include "platform/macos/macos_preferences.h"
 #include "platform/macos/macos_session.h"
 #include "platform/macos/macos_system_log.h"
@@ -176,6 +178,54 @@ TEST_F(MacBackend, FaultsReadAsTheSimulatedPlatformReadsThem) {
   Json untrusted = chat({}, -1);
   untrusted["trusted"] = false;
   readsAlike(untrusted);
+}
+
+// The whole macOS platform over the double: an application that ends in the
+// middle of a read (its requests counted by the one desktop behind every
+// interface) ends the read as not running, never with part of its window;
+// trust withdrawn between reads is told at the next.
+TEST_F(MacBackend, AReadCutShortThroughTheWholePlatformIsNeverAPartOfTheWindow) {
+  const Json window = Json::parse(R"({"role":"AXWindow","title":"Chat","children":[{"role":"AXWebArea",
+      "url":"https://chatgpt.com/c/a","children":[{"role":"AXGroup","children":[{"role":"AXStaticText","value":"a"},
+      {"role":"AXStaticText","value":"b"}]}]}]})");
+  const auto desktop = [&](std::optional<int> endsAfter, bool trusted = true) {
+    Json app = {{"bundleID", "com.openai.codex"}, {"pid", 7}, {"windows", {window}}};
+    if (endsAfter) app["endsAfterReads"] = *endsAfter;
+    return Json{{"trusted", trusted}, {"apps", {app}}};
+  };
+  write(desktop(std::nullopt));
+  AXSnapshotter::Outcome whole;
+  uint64_t wholeRequests = 0;
+  {
+    auto mac = platform::macos::openMacPlatform();
+    const uint64_t before = zel_double_requests();
+    whole = read(*mac, "com.openai.codex", false, false).outcome;
+    wholeRequests = zel_double_requests() - before;
+    ASSERT_TRUE(std::holds_alternative<std::vector<trees::AXNode>>(whole));
+    write(desktop(std::nullopt, false));
+    EXPECT_EQ(read(*mac, "com.openai.codex", false, false).outcome,
+              (AXSnapshotter::Outcome{SnapshotError{SnapshotError::Kind::notTrusted, ""}}));
+  }
+  // The double counts an application's requests about its elements from
+  // the first: a desktop file of its own for each count, under a process id
+  // of its own. Ending before the read asked all it needed ends the read as
+  // not running; ending later leaves it whole.
+  const AXSnapshotter::Outcome gone{SnapshotError{SnapshotError::Kind::notRunning, "com.openai.codex"}};
+  std::vector<bool> wholeReads;
+  for (uint64_t requests = 0; requests <= wholeRequests; ++requests) {
+    SCOPED_TRACE(requests);
+    Json d = desktop(static_cast<int>(requests));
+    d["apps"][0]["pid"] = 100 + static_cast<int>(requests);
+    write(d);
+    auto mac = platform::macos::openMacPlatform();
+    const auto outcome = read(*mac, "com.openai.codex", false, false).outcome;
+    EXPECT_TRUE(outcome == whole || outcome == gone);
+    wholeReads.push_back(outcome == whole);
+  }
+  EXPECT_FALSE(wholeReads.front());
+  EXPECT_TRUE(wholeReads.back());
+  EXPECT_TRUE(std::is_sorted(wholeReads.begin(), wholeReads.end()));  // ended reads, then whole ones
+  EXPECT_EQ(zel_double_over_releases(), 0);
 }
 
 // The session and the preferences read through the double's window server
