@@ -26,7 +26,7 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.dirname(HERE)
 sys.path.insert(0, os.path.join(ROOT, "tests", "live"))
 sys.path.insert(0, HERE)
-from live_desktop import PAGES, Agent, Desktop, Lines, wait_for  # noqa: E402
+from live_desktop import PAGES, Agent, Desktop, wait_for  # noqa: E402
 from live_read import long_chat  # noqa: E402
 
 BIN = os.path.join(ROOT, "build", "release")
@@ -96,19 +96,7 @@ def one_run(fault, turns_wanted, seconds):
         b = browser(desktop, "faults")
         desktop.wait_for_window(CHAT, 120, browser="Firefox" if FIREFOX else "Chromium")
         turns = cold_read(desktop)
-        monitor = desktop.start("dbus-monitor", ["dbus-monitor", "--address", desktop.accessibility_address(),
-                                                 "type='method_call'"], stdout=subprocess.PIPE)
-        seen = Lines(monitor.stdout)
-        wait_for("the monitor", lambda: desktop.gdbus_accessibility_probe() and
-                 any("member=GetId" in l for l in list(seen.lines)), 10)
-
-        counted = [0, 0]  # lines looked at, calls among them
-
-        def calls():
-            new = seen.lines[counted[0]:]
-            counted[0] += len(new)
-            counted[1] += sum(1 for l in new if "interface=org.a11y.atspi" in l or "member=GetAll" in l)
-            return counted[1]
+        calls = desktop.count_calls()
         start = calls()
         agent = Agent(desktop, ZEL_AX, ["--every", "3", "--apps", BUNDLE, "--chat-browsers", BUNDLE],
                       env=dict(desktop.env, ZEL_AX_ATSPI_THROUGH_BUS="1"))

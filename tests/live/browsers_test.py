@@ -635,21 +635,6 @@ class ReadsCutShort(unittest.TestCase):
         return wait_for("a whole read of the long chat", lambda: (lambda t: t if t and len(t) > 600 else None)(read()),
                         120, every=0.5)
 
-    def watch_calls(self):
-        monitor = self.desktop.start("dbus-monitor", ["dbus-monitor", "--address", self.desktop.accessibility_address(),
-                                                      "type='method_call'"], stdout=subprocess.PIPE)
-        seen = Lines(monitor.stdout)
-        wait_for("the monitor to watch", lambda: self.desktop.gdbus_accessibility_probe() and
-                 any("member=GetId" in line for line in list(seen.lines)), 10)
-        counted = [0, 0]  # lines looked at, calls among them
-
-        def calls():
-            new = seen.lines[counted[0]:]
-            counted[0] += len(new)
-            counted[1] += sum(1 for line in new if "interface=org.a11y.atspi" in line or "member=GetAll" in line)
-            return counted[1]
-        return calls
-
     def assert_whole(self, lines, turns, growing=False):
         for line in lines:
             if line["read"] != "ok":
@@ -669,7 +654,7 @@ class ReadsCutShort(unittest.TestCase):
         browser = self.desktop.chromium([self.LONG], profile="cut")
         self.desktop.wait_for_window(CLAUDE, browser="Chromium")
         turns = self.cold_read()
-        calls = self.watch_calls()
+        calls = self.desktop.count_calls()
         agent = Agent(self.desktop, ZEL_AX, ["--every", "1", "--apps", CHROME, "--chat-browsers", CHROME], env=self.env)
         wait_for("the chat", lambda: any(l.get("chats") for l in agent.chat_lines(CHROME)), 120)
         return browser, turns, calls, agent

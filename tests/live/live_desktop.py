@@ -304,6 +304,24 @@ class Desktop:
                                                                     "org.a11y.Bus.GetAddress"))
         self.set_accessibility(True)
 
+    def count_calls(self):
+        """A monitor on the accessibility bus, and a function that counts
+        the calls to accessible objects it has seen so far (every call of a
+        process that sends its calls through the bus)."""
+        monitor = self.start("dbus-monitor", ["dbus-monitor", "--address", self.accessibility_address(),
+                                              "type='method_call'"], stdout=subprocess.PIPE)
+        seen = Lines(monitor.stdout)
+        wait_for("the monitor to watch", lambda: self.gdbus_accessibility_probe() and
+                 any("member=GetId" in line for line in list(seen.lines)), 10)
+        counted = [0, 0]  # lines looked at, calls among them
+
+        def calls():
+            new = seen.lines[counted[0]:]
+            counted[0] += len(new)
+            counted[1] += sum(1 for line in new if "interface=org.a11y.atspi" in line or "member=GetAll" in line)
+            return counted[1]
+        return calls
+
     def gdbus_session(self, dest, path, method, *args):
         r = subprocess.run(["gdbus", "call", "--session", "--dest", dest, "--object-path", path, "--method", method,
                             *args], env=self.env, capture_output=True, text=True, timeout=10)

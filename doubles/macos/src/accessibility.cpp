@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "cf_object.h"
+#include "cf_text.h"
 #include "double_desktop.h"
 #include "zel_double.h"
 
@@ -46,27 +47,13 @@ const __AXUIElement* elementOf(AXUIElementRef ref) {
   return o && o->type == type::element ? static_cast<const __AXUIElement*>(o) : nullptr;
 }
 
-std::optional<std::string> textOf(CFStringRef s) {
-  if (CFGetTypeID(s) != CFStringGetTypeID()) return std::nullopt;
-  const CFIndex size = CFStringGetMaximumSizeForEncoding(CFStringGetLength(s), kCFStringEncodingUTF8) + 1;
-  std::string out(static_cast<size_t>(size), '\0');
-  if (!CFStringGetCString(s, out.data(), size, kCFStringEncodingUTF8)) return std::nullopt;
-  out.resize(std::char_traits<char>::length(out.c_str()));
-  return out;
-}
-
-CFStringRef stringOf(const std::string& s) {
-  return CFStringCreateWithBytes(kCFAllocatorDefault, reinterpret_cast<const UInt8*>(s.data()),
-                                 static_cast<CFIndex>(s.size()), kCFStringEncodingUTF8, false);
-}
-
 // A value as a Mac hands it out: a new reference for the caller.
 CFTypeRef created(const platform::AXValue& v, pid_t pid) {
   using Kind = platform::AXValue::Kind;
   switch (v.kind) {
-    case Kind::text: return stringOf(v.text);
+    case Kind::text: return zel::doubles::createString(v.text);
     case Kind::url: {
-      CFStringRef s = stringOf(v.text);
+      CFStringRef s = zel::doubles::createString(v.text);
       CFURLRef url = CFURLCreateWithString(kCFAllocatorDefault, s, nullptr);
       CFRelease(s);
       return url;
@@ -112,6 +99,21 @@ Request request(AXUIElementRef element, bool wellFormed) {
   return r;
 }
 
+// One attribute of an element as the desktop answers it, or why it cannot be read.
+struct OneRead {
+  AXError error = kAXErrorSuccess;
+  platform::AXValue value;
+  pid_t pid = 0;
+};
+
+OneRead readOne(AXUIElementRef element, CFStringRef attribute, bool wellFormed) {
+  const auto name = zel::doubles::textOf(attribute);
+  const Request r = request(element, name && wellFormed);
+  if (r.error != kAXErrorSuccess) return {r.error, {}, 0};
+  platform::AXRead read = r.ax->attribute(r.element->inner, *name);
+  return {read.error, std::move(read.value), r.element->pid};
+}
+
 }  // namespace
 
 bool __AXUIElement::equals(const CFObject& o) const {
@@ -148,12 +150,9 @@ AXError AXUIElementSetMessagingTimeout(AXUIElementRef element, float timeoutInSe
 }
 
 AXError AXUIElementCopyAttributeValue(AXUIElementRef element, CFStringRef attribute, CFTypeRef* value) {
-  const auto name = textOf(attribute);
-  const Request r = request(element, name && value);
-  if (r.error != kAXErrorSuccess) return r.error;
-  const platform::AXRead read = r.ax->attribute(r.element->inner, *name);
+  const OneRead read = readOne(element, attribute, value != nullptr);
   if (read.error != kAXErrorSuccess) return read.error;
-  *value = created(read.value, r.element->pid);
+  *value = created(read.value, read.pid);
   return kAXErrorSuccess;
 }
 
@@ -181,7 +180,7 @@ AXError AXUIElementCopyMultipleAttributeValues(AXUIElementRef element, CFArrayRe
 
 AXError AXUIElementCopyAttributeValues(AXUIElementRef element, CFStringRef attribute, CFIndex index, CFIndex maxValues,
                                        CFArrayRef* values) {
-  const auto name = textOf(attribute);
+  const auto name = zel::doubles::textOf(attribute);
   const Request r = request(element, name && values && index >= 0 && maxValues >= 0);
   if (r.error != kAXErrorSuccess) return r.error;
   // The list up to the last item asked for, not beyond it.
@@ -198,10 +197,7 @@ AXError AXUIElementCopyAttributeValues(AXUIElementRef element, CFStringRef attri
 }
 
 AXError AXUIElementGetAttributeValueCount(AXUIElementRef element, CFStringRef attribute, CFIndex* count) {
-  const auto name = textOf(attribute);
-  const Request r = request(element, name && count);
-  if (r.error != kAXErrorSuccess) return r.error;
-  const platform::AXRead read = r.ax->attribute(r.element->inner, *name);
+  const OneRead read = readOne(element, attribute, count != nullptr);
   if (read.error != kAXErrorSuccess) return read.error;
   if (read.value.kind != platform::AXValue::Kind::list) return kAXErrorIllegalArgument;
   *count = static_cast<CFIndex>(read.value.items.size());
@@ -209,7 +205,7 @@ AXError AXUIElementGetAttributeValueCount(AXUIElementRef element, CFStringRef at
 }
 
 AXError AXUIElementSetAttributeValue(AXUIElementRef element, CFStringRef attribute, CFTypeRef value) {
-  const auto name = textOf(attribute);
+  const auto name = zel::doubles::textOf(attribute);
   const Request r = request(element, name && CFGetTypeID(value) == CFBooleanGetTypeID());
   if (r.error != kAXErrorSuccess) return r.error;
   r.ax->setBoolean(r.element->inner, *name, CFBooleanGetValue(static_cast<CFBooleanRef>(value)));

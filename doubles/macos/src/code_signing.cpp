@@ -8,6 +8,7 @@
 #include <string>
 
 #include "cf_object.h"
+#include "cf_text.h"
 #include "double_desktop.h"
 
 using zel::doubles::CFObject;
@@ -33,15 +34,6 @@ const T* as(CFTypeRef ref, CFTypeID id) {
   return o && o->type == id ? static_cast<const T*>(o) : nullptr;
 }
 
-std::optional<std::string> textOf(CFStringRef s) {
-  if (!s || CFGetTypeID(s) != CFStringGetTypeID()) return std::nullopt;
-  const CFIndex size = CFStringGetMaximumSizeForEncoding(CFStringGetLength(s), kCFStringEncodingUTF8) + 1;
-  std::string out(static_cast<size_t>(size), '\0');
-  if (!CFStringGetCString(s, out.data(), size, kCFStringEncodingUTF8)) return std::nullopt;
-  out.resize(std::char_traits<char>::length(out.c_str()));
-  return out;
-}
-
 // What the desktop says of the process's code, checked against `requirement`.
 zel::platform::SignatureVerdict verdictOf(int32_t pid, const std::string& requirement) {
   zel::platform::Platform* d = zel::doubles::desktop();
@@ -58,7 +50,7 @@ extern "C" {
 const CFStringRef kSecGuestAttributePid = CFSTR("pid");
 
 OSStatus SecRequirementCreateWithString(CFStringRef text, SecCSFlags, SecRequirementRef* requirement) {
-  const auto t = textOf(text);
+  const auto t = zel::doubles::textOf(text);
   if (!t || !requirement) return errSecCSInvalidObjectRef;
   // Every requirement the agent writes names an identifier.
   if (t->rfind("identifier \"", 0) != 0) return errSecCSReqFailed;
@@ -100,7 +92,7 @@ OSStatus SecCodeCopyPath(SecStaticCodeRef code, SecCSFlags, CFURLRef* path) {
 }
 
 OSStatus SecStaticCodeCreateWithPath(CFURLRef path, SecCSFlags, SecStaticCodeRef* staticCode) {
-  const auto address = path ? textOf(CFURLGetString(path)) : std::nullopt;
+  const auto address = path ? zel::doubles::textOf(CFURLGetString(path)) : std::nullopt;
   if (!address || !staticCode || address->rfind(pathPrefix, 0) != 0) return errSecCSNoSuchCode;
   *staticCode = new __SecCode(std::stoi(address->substr(std::char_traits<char>::length(pathPrefix))), true);
   return errSecSuccess;

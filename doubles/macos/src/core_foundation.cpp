@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "cf_object.h"
+#include "cf_text.h"
 #include "zel_double.h"
 
 using zel::doubles::CFObject;
@@ -175,6 +176,17 @@ CFIndex utf16Length(const std::string& s) {
 }
 
 }  // namespace
+
+namespace zel::doubles {
+
+std::optional<std::string> textOf(CFStringRef s) {
+  const auto* str = as<__CFString>(s, type::string);
+  return str ? std::optional(str->utf8) : std::nullopt;
+}
+
+CFStringRef createString(const std::string& text) { return new __CFString(text); }
+
+}  // namespace zel::doubles
 
 extern "C" {
 

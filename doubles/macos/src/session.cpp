@@ -10,27 +10,14 @@
 #include <string>
 #include <vector>
 
+#include "cf_text.h"
 #include "double_desktop.h"
 
 namespace {
 
-std::optional<std::string> textOf(CFStringRef s) {
-  if (!s || CFGetTypeID(s) != CFStringGetTypeID()) return std::nullopt;
-  const CFIndex size = CFStringGetMaximumSizeForEncoding(CFStringGetLength(s), kCFStringEncodingUTF8) + 1;
-  std::string out(static_cast<size_t>(size), '\0');
-  if (!CFStringGetCString(s, out.data(), size, kCFStringEncodingUTF8)) return std::nullopt;
-  out.resize(std::char_traits<char>::length(out.c_str()));
-  return out;
-}
-
-CFStringRef stringOf(const std::string& s) {
-  return CFStringCreateWithBytes(kCFAllocatorDefault, reinterpret_cast<const UInt8*>(s.data()),
-                                 static_cast<CFIndex>(s.size()), kCFStringEncodingUTF8, false);
-}
-
 // A preference as a property list, owned by the caller; null has no value.
 CFPropertyListRef created(const nlohmann::json& j) {
-  if (j.is_string()) return stringOf(j.get<std::string>());
+  if (j.is_string()) return zel::doubles::createString(j.get<std::string>());
   if (j.is_boolean()) return CFRetain(j.get<bool>() ? kCFBooleanTrue : kCFBooleanFalse);
   if (j.is_number_integer() && !j.is_number_unsigned()) {
     const int64_t v = j.get<int64_t>();
@@ -52,7 +39,7 @@ CFPropertyListRef created(const nlohmann::json& j) {
   if (j.is_object()) {
     for (const auto& [k, item] : j.items())
       if (CFTypeRef v = created(item)) {
-        keys.push_back(stringOf(k));
+        keys.push_back(zel::doubles::createString(k));
         values.push_back(v);
       }
     CFDictionaryRef out = CFDictionaryCreate(kCFAllocatorDefault, keys.data(), values.data(),
@@ -105,8 +92,8 @@ CFTimeInterval CGEventSourceSecondsSinceLastEventType(CGEventSourceStateID, CGEv
 
 CFPropertyListRef CFPreferencesCopyAppValue(CFStringRef key, CFStringRef applicationID) {
   zel::platform::Platform* d = zel::doubles::desktop();
-  const auto name = textOf(key);
-  const auto app = textOf(applicationID);
+  const auto name = zel::doubles::textOf(key);
+  const auto app = zel::doubles::textOf(applicationID);
   if (!d || !name || !app || *name != "AppleLanguages") return nullptr;
   const auto languages = d->preferences().appleLanguages(*app, 0);
   return languages ? created(*languages) : nullptr;

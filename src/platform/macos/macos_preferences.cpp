@@ -22,17 +22,8 @@ std::optional<nlohmann::json> jsonOf(CFTypeRef value, int depth) {
     return text ? std::optional<nlohmann::json>(*text) : std::nullopt;
   }
   if (type == CFBooleanGetTypeID()) return nlohmann::json(CFBooleanGetValue(static_cast<CFBooleanRef>(value)) != 0);
-  if (type == CFNumberGetTypeID()) {
-    const auto number = static_cast<CFNumberRef>(value);
-    if (CFNumberIsFloatType(number)) {
-      double real = 0;
-      CFNumberGetValue(number, kCFNumberDoubleType, &real);
-      return nlohmann::json(real);
-    }
-    int64_t integer = 0;
-    CFNumberGetValue(number, kCFNumberSInt64Type, &integer);
-    return nlohmann::json(integer);
-  }
+  if (type == CFNumberGetTypeID())
+    return std::visit([](auto n) { return nlohmann::json(n); }, numberOf(static_cast<CFNumberRef>(value)));
   if (type == CFArrayGetTypeID()) {
     const auto list = static_cast<CFArrayRef>(value);
     nlohmann::json out = nlohmann::json::array();

@@ -53,15 +53,9 @@ AXValue valueOf(CFTypeRef value) {
   }
   if (type == CFBooleanGetTypeID()) return AXValue::ofBoolean(CFBooleanGetValue(static_cast<CFBooleanRef>(value)));
   if (type == CFNumberGetTypeID()) {
-    const auto number = static_cast<CFNumberRef>(value);
-    if (CFNumberIsFloatType(number)) {
-      double real = 0;
-      CFNumberGetValue(number, kCFNumberDoubleType, &real);
-      return AXValue::ofReal(real);
-    }
-    int64_t integer = 0;
-    CFNumberGetValue(number, kCFNumberSInt64Type, &integer);
-    return AXValue::ofInteger(integer);
+    const auto number = numberOf(static_cast<CFNumberRef>(value));
+    if (const double* real = std::get_if<double>(&number)) return AXValue::ofReal(*real);
+    return AXValue::ofInteger(std::get<int64_t>(number));
   }
   if (type == CFURLGetTypeID()) {
     CFRef<CFURLRef> absolute = CFRef<CFURLRef>::adopt(CFURLCopyAbsoluteURL(static_cast<CFURLRef>(value)));
@@ -77,6 +71,17 @@ AXValue valueOf(CFTypeRef value) {
     return AXValue::placeholder(error);
   }
   return {};
+}
+
+std::variant<int64_t, double> numberOf(CFNumberRef number) {
+  if (CFNumberIsFloatType(number)) {
+    double real = 0;
+    CFNumberGetValue(number, kCFNumberDoubleType, &real);
+    return real;
+  }
+  int64_t integer = 0;
+  CFNumberGetValue(number, kCFNumberSInt64Type, &integer);
+  return integer;
 }
 
 AXUIElementRef elementRef(const AXElement& element) {

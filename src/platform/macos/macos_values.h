@@ -8,6 +8,7 @@
 
 #include <optional>
 #include <string>
+#include <variant>
 
 #include "platform/accessibility.h"
 
@@ -20,6 +21,8 @@ CFStringRef createString(const std::string& text);
 // `value` (borrowed) as the library's value; elements in it keep their own
 // references.
 AXValue valueOf(CFTypeRef value);
+// A number as a whole number or, when it holds a fraction, a real one.
+std::variant<int64_t, double> numberOf(CFNumberRef number);
 // The element of a library value made by valueOf, or null.
 AXUIElementRef elementRef(const AXElement& element);
 
