@@ -146,9 +146,11 @@ TEST_F(MacBackend, TheDemoDesktopReadsAsTheSimulatedPlatformReadsIt) {
 }
 
 // Faults through the double mean what they mean on the simulated desktop:
-// an element that does not answer or is gone, trust withdrawn, a window
-// list that fails, values of every kind. (An application ending mid-read
-// needs the workspace through the double too: it counts its own requests.)
+// an element that does not answer or is gone, an application that stopped
+// answering, trust withdrawn, a window list that fails, values of every
+// kind. (An application that ends mid-read is read through the whole
+// platform below: here the workspace is the simulated one, which counts
+// requests of its own.)
 TEST_F(MacBackend, FaultsReadAsTheSimulatedPlatformReadsThem) {
   const auto chat = [](const Json& fault, int depth, const Json& app = Json::object()) {
     Json text = {{"role", "AXStaticText"}, {"value", "For case 0 use"}};
@@ -169,6 +171,7 @@ TEST_F(MacBackend, FaultsReadAsTheSimulatedPlatformReadsThem) {
       chat({{"unreadable", {"AXURL", "AXChildren"}}}, 1),
       chat({{"busy", true}, {"domClasses", {"a", "b"}}, {"domID", "x"}}, 1),
       chat({}, -1, {{"windowsError", -25204}}),
+      chat({}, -1, {{"hangs", true}}),  // each request given up on after the messaging timeout
       chat({}, -1, {{"focusedWindow", 0}, {"mainWindow", {{"role", "AXWindow"}, {"title", "M"}}}}),
   };
   for (size_t i = 0; i < desktops.size(); ++i) {

@@ -164,6 +164,28 @@ TEST_F(Serve, AReadWithAHoleIsHeldBackThenMarkedAndAnEndedReadIsNotRunning) {
   EXPECT_EQ(ending->wait(5s), 0);
 }
 
+// An application that stops answering holds up no other reader: the
+// others print at once, and it prints a failed read once its requests have
+// given up (each within the messaging timeout).
+TEST_F(Serve, AnApplicationThatStopsAnsweringHoldsUpNoOtherReader) {
+  app("com.openai.codex")["hangs"] = true;
+  write();
+  auto agent = start({"--every", "0.2", "--apps", "com.anthropic.claudefordesktop,com.openai.codex"});
+  auto first = agent->readLine(3s);
+  ASSERT_TRUE(first);
+  EXPECT_EQ(Json::parse(*first)["bundle_id"], "com.anthropic.claudefordesktop");
+  std::optional<Json> hung;
+  while (!hung) {
+    auto line = agent->readLine(20s);
+    ASSERT_TRUE(line);
+    if (Json j = Json::parse(*line); j["bundle_id"] == "com.openai.codex") hung = j;
+  }
+  EXPECT_EQ((*hung)["read"], "failed");
+  EXPECT_EQ((*hung)["chats"], Json::array());
+  agent->closeInput();
+  EXPECT_EQ(agent->wait(15s), 0);
+}
+
 TEST_F(Serve, EveryWayOutPutsTheSwitchesBack) {
   for (int sig : {0, SIGTERM, SIGINT}) {
     fs::remove(dir_ / "journal");

@@ -96,6 +96,8 @@ Request request(AXUIElementRef element, bool wellFormed) {
   zel::doubles::countRequest();
   r.ax = accessibility();
   if (!r.ax || !r.element->inner) r.error = kAXErrorAPIDisabled;
+  // An application that stopped answering is waited for, then given up on.
+  else if (zel::doubles::waitedOut(r.element->pid)) r.error = kAXErrorCannotComplete;
   return r;
 }
 
@@ -145,7 +147,9 @@ AXError AXUIElementGetPid(AXUIElementRef element, pid_t* pid) {
 }
 
 AXError AXUIElementSetMessagingTimeout(AXUIElementRef element, float timeoutInSeconds) {
-  if (!elementOf(element) || timeoutInSeconds < 0) return kAXErrorIllegalArgument;
+  const __AXUIElement* e = elementOf(element);
+  if (!e || timeoutInSeconds < 0) return kAXErrorIllegalArgument;
+  zel::doubles::setMessagingTimeout(e->pid, timeoutInSeconds);
   return kAXErrorSuccess;
 }
 

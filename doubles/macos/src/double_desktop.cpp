@@ -1,6 +1,10 @@
 #include "double_desktop.h"
 
 #include <atomic>
+#include <chrono>
+#include <map>
+#include <mutex>
+#include <thread>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -39,7 +43,12 @@ struct Double {
   }
   std::unique_ptr<platform::Platform> desktop;
   std::atomic<uint64_t> requests{0};
+  std::mutex lock;  // guards the member below
+  std::map<int32_t, double> timeouts;  // by process id
 };
+
+// The timeout of a request when nobody set one, as on a Mac.
+constexpr double defaultTimeout = 6.0;
 
 Double& theDouble() {
   static Double* d = new Double;  // outlives the statics of whoever calls it last
@@ -51,6 +60,26 @@ Double& theDouble() {
 platform::Platform* desktop() { return theDouble().desktop.get(); }
 void countRequest() { ++theDouble().requests; }
 uint64_t requests() { return theDouble().requests.load(); }
+
+void setMessagingTimeout(int32_t pid, double seconds) {
+  Double& d = theDouble();
+  std::lock_guard g(d.lock);
+  if (seconds > 0) d.timeouts[pid] = seconds;
+  else d.timeouts.erase(pid);
+}
+
+bool waitedOut(int32_t pid) {
+  auto* desktop = dynamic_cast<platform::SimulatedPlatform*>(theDouble().desktop.get());
+  if (!desktop || !desktop->hangs(pid)) return false;
+  double seconds = defaultTimeout;
+  {
+    Double& d = theDouble();
+    std::lock_guard g(d.lock);
+    if (auto it = d.timeouts.find(pid); it != d.timeouts.end()) seconds = it->second;
+  }
+  std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
+  return true;
+}
 
 void reload() {
   if (auto* d = dynamic_cast<platform::SimulatedPlatform*>(theDouble().desktop.get())) d->reload();

@@ -16,5 +16,10 @@ void countRequest();
 uint64_t requests();
 // Reads the file again now, if it changed.
 void reload();
+// The messaging timeout of an application's requests (0: the system's default).
+void setMessagingTimeout(int32_t pid, double seconds);
+// A request about an application that stopped answering waits out its
+// messaging timeout; true when it did (the request then cannot complete).
+bool waitedOut(int32_t pid);
 
 }  // namespace zel::doubles

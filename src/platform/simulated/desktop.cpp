@@ -137,6 +137,10 @@ DesktopApp decodeApp(const json& j, std::vector<DesktopElement>& elements, const
   if (const json* v = member(j, "languages")) app.languages = *v;
   if (member(j, "menuBar")) app.menuBar = texts(j, "menuBar", where);
   app.treeNeeds = optionalText(j, "treeNeeds", where);
+  if (const json* v = member(j, "hangs"); v && !v->is_null()) {
+    if (!v->is_boolean()) throw Problem{where + ": \"hangs\" must be true or false"};
+    app.hangs = v->get<bool>();
+  }
   if (const json* v = member(j, "endsAfterReads"); v && !v->is_null()) {
     if (!v->is_number_unsigned()) throw Problem{where + ": \"endsAfterReads\" must be a whole number, 0 or more"};
     app.endsAfterReads = v->get<uint64_t>();

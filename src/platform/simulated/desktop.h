@@ -46,6 +46,9 @@ struct DesktopApp {
   // The application ends after answering this many requests about its
   // elements: later ones fail, and it is no longer running.
   std::optional<uint64_t> endsAfterReads;
+  // It stops answering: every request about it or its elements cannot
+  // complete (where requests wait, only once the messaging timeout passed).
+  bool hangs = false;
 };
 
 struct Desktop {

@@ -181,6 +181,7 @@ AXRead SimulatedPlatform::read(const Handle& h, const std::string& name, size_t 
     // An application that ended answers nothing; its elements are gone with it.
     return fail(h.kind == Handle::Kind::application ? ax_error::cannotComplete : ax_error::invalidElement);
   }
+  if (app->hangs) return fail(ax_error::cannotComplete);
 
   auto elementList = [&](const std::vector<ElementIndex>& indices) {
     const bool web = webContentShown(h.pid, *app);
@@ -282,6 +283,12 @@ AXRead SimulatedPlatform::read(const Handle& h, const std::string& name, size_t 
   return fail(ax_error::attributeUnsupported);
 }
 
+bool SimulatedPlatform::hangs(Pid pid) const {
+  auto d = current();
+  const DesktopApp* app = d ? d->app(pid) : nullptr;
+  return app && app->hangs;
+}
+
 void SimulatedPlatform::countRequest(const Handle& h) {
   if (h.kind == Handle::Kind::application) return;
   auto d = current();
@@ -317,6 +324,7 @@ AXMultiRead SimulatedPlatform::attributes(const AXElement& element, const std::v
                       (h->kind == Handle::Kind::element && d->elements[h->index].gone);
     if (gone) return {ax_error::invalidElement, {}};
   }
+  if (hangs(h->pid)) return {ax_error::cannotComplete, {}};
   AXMultiRead out;
   for (const auto& name : names) {
     AXRead r = read(*h, name, longestList);

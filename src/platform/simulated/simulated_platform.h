@@ -69,6 +69,8 @@ class SimulatedPlatform final : public Platform, Accessibility, Workspace, Sessi
   bool reload();
   // Replaces the desktop (as a changed file would) and posts what changed.
   void replace(Desktop desktop);
+  // Whether the application of process `pid` has stopped answering.
+  bool hangs(Pid pid) const;
 
  private:
   struct Handle;
