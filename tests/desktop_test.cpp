@@ -67,6 +67,10 @@ TEST(DesktopFile, BrokenFilesSayWhatIsWrong) {
       {R"({"apps":[{"bundleID":"a","pid":1,"windows":[{"children":[{},{"children":[{"title":3}]}]}]}]})",
        "app 0.windows[0].children[1].children[0]: \"title\" must be a text"},
       {R"({"apps":[{"bundleID":"a","pid":1,"windows":[7]}]})", "app 0.windows[0]: an element must be an object"},
+      {R"({"apps":[{"bundleID":"a","pid":1,"windows":[{"children":[{"copies":0}]}]}]})",
+       "app 0.windows[0].children[0]: \"copies\" must be a whole number from 1 to 16777216"},
+      {R"({"apps":[{"bundleID":"a","pid":1,"windows":[{"children":[{"copies":16777217}]}]}]})",
+       "app 0.windows[0].children[0]: \"copies\" must be a whole number from 1 to 16777216"},
       {R"({"apps":[{"bundleID":"a","pid":1,"windows":[{}],"focusedWindow":3}]})",
        "app 0: \"focusedWindow\" names no window"},
   };

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <nlohmann/json.hpp>
 
 #include "platform/macos/macos_accessibility.h"
@@ -80,7 +81,8 @@ class MacBackend : public ::testing::Test {
     AXSnapshotter::Outcome outcome;
     std::vector<std::string> said;
   };
-  static Read read(platform::Platform& p, const std::string& bundleID, bool pages, bool accept) {
+  static Read read(platform::Platform& p, const std::string& bundleID, bool pages, bool accept,
+                   int64_t budget = 60000) {
     TreeSwitch treeSwitch(p.accessibility(), TreeSwitch::Functions{{}, {}, [](const platform::AXElement&, double) {
                                                                      return true;
                                                                    }, {}},
@@ -88,7 +90,7 @@ class MacBackend : public ::testing::Test {
     AppSignature::Checked signatures(
         [&p](platform::Pid pid, const KnownApp& app) { return AppSignature::verdict(p.codeSigning(), pid, app); },
         [] { return Date{0}; }, [](const std::string&) {});
-    AXSnapshotter snapshotter(60000, AXSnapshotter::Environment{p, treeSwitch, signatures, "/nonexistent"});
+    AXSnapshotter snapshotter(budget, AXSnapshotter::Environment{p, treeSwitch, signatures, "/nonexistent"});
     AXSnapshotter::PageFilter any = [](const std::string&) { return PageVerdict::read; };
     Told told;
     Read r{snapshotter.snapshot(bundleID, pages ? &any : nullptr, nullptr, &told, accept), {}};
@@ -181,6 +183,67 @@ TEST_F(MacBackend, FaultsReadAsTheSimulatedPlatformReadsThem) {
   Json untrusted = chat({}, -1);
   untrusted["trusted"] = false;
   readsAlike(untrusted);
+}
+
+// A list of a million children is too long for the answer to one request:
+// that request fails, and the backend asks the first items the caller will
+// visit in ranged pieces, then the element's other attributes without the
+// children. A read through it stops at its budget as the simulated one does.
+TEST_F(MacBackend, AMillionChildrenAreAskedInRangedPieces) {
+  const auto desktop = [](int rows) {
+    Json list = {{"role", "AXList"}, {"children", {{{"role", "AXStaticText"}, {"value", "row"}, {"copies", rows}}}}};
+    Json page = {{"role", "AXWebArea"}, {"url", "https://chatgpt.com/c/a"}, {"children", {list}}};
+    Json window = {{"role", "AXWindow"}, {"title", "Chat"}, {"children", {page}}};
+    return Json{{"apps", {{{"bundleID", "com.openai.codex"}, {"pid", 7}, {"windows", {window}}}}}};
+  };
+  const long aliveBefore = zel_double_live_objects();
+  auto ax = std::make_unique<platform::macos::MacAccessibility>();  // keeps the name lists it asks
+  const auto only = [&](const platform::AXElement& e, const std::string& name) {
+    platform::AXMultiRead r = ax->attributes(e, {name});
+    EXPECT_EQ(r.error, 0);
+    EXPECT_EQ(r.values.at(0).kind, platform::AXValue::Kind::list);
+    return r.values.at(0).items.at(0).element;
+  };
+  const std::vector<std::string> names{"AXRole", "AXChildren", "AXTitle"};
+  struct Case {
+    int rows;
+    size_t longestList, items;
+    uint64_t requests;
+  };
+  for (const Case& c : std::vector<Case>{{10, 50, 10, 1},
+                                         {1000000, 50, 50, 3},               // refused, a piece, the rest
+                                         {1000000, 20000, 20000, 5},         // pieces of 8,192, 8,192, 3,616
+                                         {1000000, SIZE_MAX, 60000, 10}}) {  // cut where any list is
+    SCOPED_TRACE(std::to_string(c.rows) + " rows, " + std::to_string(c.longestList));
+    write(desktop(c.rows));
+    const platform::AXElement list =
+        only(only(only(ax->application(7), "AXWindows"), "AXChildren"), "AXChildren");
+    const uint64_t before = zel_double_requests();
+    const platform::AXMultiRead r = ax->attributes(list, names, c.longestList);
+    EXPECT_EQ(zel_double_requests() - before, c.requests);
+    ASSERT_EQ(r.error, 0);
+    ASSERT_EQ(r.values.size(), 3u);
+    EXPECT_EQ(r.values[0].text, "AXList");
+    EXPECT_EQ(r.values[1].items.size(), c.items);
+    EXPECT_EQ(r.values[2].kind, platform::AXValue::Kind::placeholder);
+  }
+  ax.reset();
+  EXPECT_EQ(zel_double_live_objects(), aliveBefore);
+
+  {
+    const Json million = desktop(1000000);
+    write(million);
+    auto loaded = platform::Desktop::decode(million.dump());
+    ASSERT_TRUE(loaded) << loaded.error();
+    platform::SimulatedPlatform simulated(std::move(loaded.value()));
+    MacPlatform mac(simulated);
+    const Read expected = read(simulated, "com.openai.codex", true, false, 5000);
+    const Read got = read(mac, "com.openai.codex", true, false, 5000);
+    EXPECT_EQ(got.outcome, expected.outcome);
+    EXPECT_EQ(got.said, expected.said);
+  }
+  EXPECT_EQ(zel_double_live_objects(), aliveBefore);
+  EXPECT_EQ(zel_double_over_releases(), 0);
 }
 
 // The whole macOS platform over the double: an application that ends in the

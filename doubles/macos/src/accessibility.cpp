@@ -7,6 +7,7 @@
 
 #include <ApplicationServices/ApplicationServices.h>
 
+#include <algorithm>
 #include <memory>
 #include <optional>
 #include <string>
@@ -76,6 +77,17 @@ CFTypeRef created(const platform::AXValue& v, pid_t pid) {
   }
   // Something callers do not read (a point, a range, attributed text).
   return new __AXValue(kAXValueCGPointType, kAXErrorSuccess);
+}
+
+// Items of a list that fit in the answer to one request. A Mac documents no
+// such number: an application asked for a list of a million builds and
+// sends it all, and the request gives up on the messaging timeout first.
+// The double fails such a request at once with the error a Mac gives, so
+// that a test of a long list does not wait.
+constexpr size_t mostInOneAnswer = 100000;
+
+bool tooLongForOneAnswer(const platform::AXValue& v) {
+  return v.kind == platform::AXValue::Kind::list && v.items.size() > mostInOneAnswer;
 }
 
 // One request about an element that would cross to its application: what
@@ -156,6 +168,7 @@ AXError AXUIElementSetMessagingTimeout(AXUIElementRef element, float timeoutInSe
 AXError AXUIElementCopyAttributeValue(AXUIElementRef element, CFStringRef attribute, CFTypeRef* value) {
   const OneRead read = readOne(element, attribute, value != nullptr);
   if (read.error != kAXErrorSuccess) return read.error;
+  if (tooLongForOneAnswer(read.value)) return kAXErrorCannotComplete;
   *value = created(read.value, read.pid);
   return kAXErrorSuccess;
 }
@@ -165,8 +178,9 @@ AXError AXUIElementCopyMultipleAttributeValues(AXUIElementRef element, CFArrayRe
   const std::vector<std::string>* names = zel::doubles::textsOf(attributes);
   const Request r = request(element, names && values);
   if (r.error != kAXErrorSuccess) return r.error;
-  const platform::AXMultiRead read = r.ax->attributes(r.element->inner, *names);
+  const platform::AXMultiRead read = r.ax->attributes(r.element->inner, *names, mostInOneAnswer + 1);
   if (read.error != kAXErrorSuccess) return read.error;
+  if (std::any_of(read.values.begin(), read.values.end(), tooLongForOneAnswer)) return kAXErrorCannotComplete;
   std::vector<CFTypeRef> items;
   for (const auto& v : read.values) {
     if (v.kind == platform::AXValue::Kind::placeholder && (options & kAXCopyMultipleAttributeOptionStopOnError)) {
@@ -196,6 +210,7 @@ AXError AXUIElementCopyAttributeValues(AXUIElementRef element, CFStringRef attri
   if (list.kind != platform::AXValue::Kind::list) return kAXErrorIllegalArgument;
   platform::AXValue part = platform::AXValue::ofList();
   for (size_t i = static_cast<size_t>(index); i < list.items.size(); ++i) part.items.push_back(list.items[i]);
+  if (tooLongForOneAnswer(part)) return kAXErrorCannotComplete;
   *values = static_cast<CFArrayRef>(created(part, r.element->pid));
   return kAXErrorSuccess;
 }

@@ -2,8 +2,11 @@
 
 #include <ApplicationServices/ApplicationServices.h>
 
+#include <algorithm>
 #include <vector>
 
+#include "base/ax_vocabulary.h"
+#include "base/limits.h"
 #include "platform/macos/cf_ref.h"
 #include "platform/macos/macos_values.h"
 
@@ -29,7 +32,28 @@ CFRef<CFArrayRef> namesArray(const std::vector<std::string>& names) {
 }
 
 void cut(AXValue& v, size_t longestList) {
-  if (v.kind == AXValue::Kind::list && v.items.size() > longestList) v.items.resize(longestList);
+  const size_t most = std::min(longestList, limits.macListItems);
+  if (v.kind == AXValue::Kind::list && v.items.size() > most) v.items.resize(most);
+}
+
+// The first `longestList` items of a list attribute, asked in ranged
+// pieces: an application builds and sends only what is asked.
+AXError rangedList(AXUIElementRef e, const std::string& name, size_t longestList, AXValue& out) {
+  CFRef<CFStringRef> attribute = CFRef<CFStringRef>::adopt(createString(name));
+  out = AXValue::ofList();
+  const size_t most = std::min(longestList, limits.macListItems);
+  while (out.items.size() < most) {
+    const size_t asked = std::min(limits.macListPiece, most - out.items.size());
+    CFRef<CFArrayRef> piece;
+    const AXError error = AXUIElementCopyAttributeValues(e, attribute.get(), static_cast<CFIndex>(out.items.size()),
+                                                         static_cast<CFIndex>(asked), piece.out());
+    if (error != kAXErrorSuccess) return error;
+    const CFIndex n = CFArrayGetCount(piece.get());
+    for (CFIndex i = 0; i < n && out.items.size() < most; ++i)
+      out.items.push_back(valueOf(CFArrayGetValueAtIndex(piece.get(), i)));
+    if (n <= 0 || static_cast<size_t>(n) < asked) break;  // the list ended
+  }
+  return kAXErrorSuccess;
 }
 
 }  // namespace
@@ -79,6 +103,25 @@ AXMultiRead MacAccessibility::attributes(const AXElement& element, const std::ve
                                          size_t longestList) {
   AXUIElementRef e = elementRef(element);
   if (!e) return {kAXErrorInvalidUIElement, {}};
+  AXMultiRead out = together(e, names, longestList);
+  if (out.error != kAXErrorCannotComplete) return out;
+  // A child list too long to come whole in one answer fails the request as
+  // an application that does not answer does. The children are asked again
+  // in ranged pieces, then the rest without them; an application that does
+  // not answer fails the first piece too, after one more timeout.
+  const auto at = std::find(names.begin(), names.end(), std::string(AX::Children));
+  if (at == names.end()) return out;
+  AXValue children;
+  if (const AXError error = rangedList(e, *at, longestList, children); error != kAXErrorSuccess) return {error, {}};
+  std::vector<std::string> rest(names.begin(), at);
+  rest.insert(rest.end(), at + 1, names.end());
+  out = rest.empty() ? AXMultiRead{} : together(e, rest, longestList);
+  if (out.error != kAXErrorSuccess) return out;
+  out.values.insert(out.values.begin() + (at - names.begin()), std::move(children));
+  return out;
+}
+
+AXMultiRead MacAccessibility::together(AXUIElementRef e, const std::vector<std::string>& names, size_t longestList) {
   const auto asked = namesFor(names);
   CFRef<CFArrayRef> values;
   const AXError error = AXUIElementCopyMultipleAttributeValues(e, asked->array.get(), 0, values.out());

@@ -12,6 +12,7 @@
 #include <mutex>
 
 #include "platform/accessibility.h"
+#include "platform/macos/macos_values.h"
 
 namespace zel::platform::macos {
 
@@ -26,7 +27,8 @@ class MacAccessibility final : public Accessibility {
   void setMessagingTimeout(const AXElement& element, double seconds) override;
   AXRead attribute(const AXElement& element, const std::string& name) override;
   // One request for every name, without stopping at a failed one. A list
-  // longer than `longestList` is cut to its first items.
+  // longer than `longestList` is cut to its first items; a child list too
+  // long to come in one answer is asked in ranged pieces of its first items.
   AXMultiRead attributes(const AXElement& element, const std::vector<std::string>& names,
                          size_t longestList = SIZE_MAX) override;
   void setBoolean(const AXElement& application, const std::string& name, bool value) override;
@@ -37,6 +39,8 @@ class MacAccessibility final : public Accessibility {
   // The list of attribute names of a read, made once per list: every
   // element of a walk is asked the same names.
   std::shared_ptr<const Names> namesFor(const std::vector<std::string>& names);
+  // The one request of `attributes`, its lists cut.
+  AXMultiRead together(AXUIElementRef e, const std::vector<std::string>& names, size_t longestList);
 
   std::mutex lock_;  // guards the member below; never held across a call into the system
   std::map<std::vector<std::string>, std::shared_ptr<const Names>> names_;

@@ -8,6 +8,7 @@
 #include "base/json_document.h"
 #include "base/json_fields.h"
 #include "base/json_text.h"
+#include "base/limits.h"
 
 namespace zel::platform {
 
@@ -97,11 +98,14 @@ ElementIndex addTree(const json& root, std::vector<DesktopElement>& elements, co
       e.busy = f.optionalBoolean("busy").value_or(false);
       const json* kids = member(j, "children");
       if (kids && !kids->is_array()) throw Problem{"\"children\" must be a list of elements"};
+      const int64_t copies = f.optionalInteger("copies").value_or(1);
+      if (copies < 1 || static_cast<uint64_t>(copies) > limits.desktopCopies)
+        throw Problem{"\"copies\" must be a whole number from 1 to " + std::to_string(limits.desktopCopies)};
 
       const auto index = static_cast<ElementIndex>(elements.size());
       elements.push_back(std::move(e));
       origin.emplace_back(job.parent.value_or(index), job.position);
-      if (job.parent) elements[*job.parent].children.push_back(index);
+      if (job.parent) elements[*job.parent].children.insert(elements[*job.parent].children.end(), static_cast<size_t>(copies), index);
       // Children are pushed in reverse so that they are added in order.
       if (kids)
         for (size_t i = kids->size(); i-- > 0;) jobs.push_back({&(*kids)[i], index, i});
