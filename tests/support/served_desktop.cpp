@@ -48,11 +48,17 @@ std::unique_ptr<AgentProcess> ServedDesktop::start(std::vector<std::string> args
 }
 
 void ServedDesktop::TearDown() {
-  // An agent that read through the double released nothing once too often
-  // (what a reader had in hand as the agent quit may still be alive).
+  // An agent that read through the double released nothing once too often,
+  // and left alive at its quick exit, under live threads, only what the
+  // platform keeps between reads (the attribute-name lists it asks, the
+  // elements of the applications it switched on, what a reader had in hand
+  // as it quit): a leak of what reads make would be hundreds of elements.
   std::ifstream in(dir_ / "double-counts");
-  for (std::string line; std::getline(in, line);)
-    EXPECT_EQ(Json::parse(line)["overReleases"], 0) << line;
+  for (std::string line; std::getline(in, line);) {
+    const Json counts = Json::parse(line);
+    EXPECT_EQ(counts["overReleases"], 0) << line;
+    EXPECT_LE(counts["live"], 64) << line;
+  }
 }
 
 std::vector<nlohmann::json> ServedDesktop::journal() const {

@@ -33,7 +33,9 @@ void countAtExit() {
 
 struct Double {
   Double() {
+    // The agent leaves with quick_exit, under live threads.
     std::atexit(&countAtExit);
+    std::at_quick_exit(&countAtExit);
     const char* path = std::getenv("ZEL_AX_DOUBLE_DESKTOP");
     if (!path || !*path) return;
     std::optional<std::string> journal;
