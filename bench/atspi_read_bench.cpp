@@ -28,6 +28,7 @@
 #include "platform/atspi/atspi_accessibility.h"
 #include "platform/atspi/bus.h"
 #include "platform/atspi/processes.h"
+#include "platform/atspi/reply_reader.h"
 
 using namespace zel::platform;
 using namespace zel::platform::atspi;
@@ -58,36 +59,46 @@ size_t backendWalk(AtspiAccessibility& ax, const AXElement& e, uint64_t& reads) 
 }
 
 // The search the agent makes for a page address among a window's elements.
-bool searchPage(AtspiAccessibility& ax, const AXElement& e, uint64_t& reads) {
+AXElement searchPage(AtspiAccessibility& ax, const AXElement& e, uint64_t& reads) {
   // As the agent looks: the role first, a page's children never.
   ++reads;
   const auto role = ax.attribute(e, "AXRole");
-  if (role.error != ax_error::success) return false;
+  if (role.error != ax_error::success) return nullptr;
   if (role.value.kind == AXValue::Kind::text && role.value.text == "AXWebArea") {
     ++reads;
-    return ax.attribute(e, "AXURL").error == ax_error::success;
+    return ax.attribute(e, "AXURL").error == ax_error::success ? e : nullptr;
   }
   ++reads;
   const auto children = ax.attribute(e, "AXChildren");
-  if (children.error != ax_error::success) return false;
+  if (children.error != ax_error::success) return nullptr;
   for (const auto& child : children.value.items)
-    if (child.kind == AXValue::Kind::element && searchPage(ax, child.element, reads)) return true;
-  return false;
+    if (child.kind == AXValue::Kind::element)
+      if (AXElement page = searchPage(ax, child.element, reads)) return page;
+  return nullptr;
 }
 
 // How the agent finds a window's page address: the page the window says it
 // shows, else the search.
-bool findPage(AtspiAccessibility& ax, const AXElement& window, uint64_t& reads) {
+AXElement findPage(AtspiAccessibility& ax, const AXElement& window, uint64_t& reads) {
   ++reads;
   if (const AXElement shown = ax.shownPage(window)) {
     ++reads;
     const auto v = ax.attributes(shown, {"AXRole", "AXURL"});
     if (v.error == ax_error::success && v.values.size() == 2 && v.values[0].kind == AXValue::Kind::text &&
         v.values[0].text == "AXWebArea" && v.values[1].kind == AXValue::Kind::url)
-      return true;
+      return shown;
   }
   return searchPage(ax, window, reads);
 }
+
+// One Collection.GetTree of a whole page with what a read asks of each
+// object (name, description, child count, attributes) in one answer: as fast
+// as the browser hands its page over, the yardstick of a first read.
+struct WholeTree {
+  size_t objects = 0;
+  double t = 0, cpu = 0, browser = 0, daemon = 0;
+  bool answered = false;
+};
 
 // One blocking call per property, one element after another: what a client
 // gets by asking as most examples do.
@@ -176,6 +187,32 @@ Others othersNow() {
 
 double seconds(Clock::time_point since) { return std::chrono::duration<double>(Clock::now() - since).count(); }
 
+WholeTree wholePage(const Bus& bus, AtspiAccessibility& ax, const AXElement& window) {
+  WholeTree out;
+  uint64_t reads = 0;
+  const AXElement page = findPage(ax, window, reads);
+  if (!page) return out;
+  const auto [busName, path] = AtspiAccessibility::whereIs(page);
+  const double cpu = cpuSeconds();
+  const Others others = othersNow();
+  const auto start = Clock::now();
+  Reply r = bus.one({busName, path, "org.a11y.atspi.Collection", "GetTree",
+                     g_variant_new_parsed("((@ai [], 0, @a{ss} {}, 0, @ai [], 0, @as [], 0, false), "
+                                          "['Name', 'Description', 'ChildCount', 'Attributes'])")},
+                    30000);
+  if (r.failure == Failure::none && r.message)
+    out.answered = ReplyReader::subtree(r.message.get(), SIZE_MAX, [&](const char*, const char*, ObjectProperties&&) {
+      ++out.objects;
+      return true;
+    });
+  out.t = seconds(start);
+  const Others after = othersNow();
+  out.cpu = cpuSeconds() - cpu;
+  out.browser = after.browser - others.browser;
+  out.daemon = after.daemon - others.daemon;
+  return out;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -230,7 +267,7 @@ int main(int argc, char** argv) {
       reads = 0;
       const uint64_t calls = ax.calls(), volleys = ax.volleys();
       const auto start = Clock::now();
-      const bool found = findPage(ax, news, reads);
+      const bool found = findPage(ax, news, reads) != nullptr;
       std::printf("page address:   %s after %llu reads of the interface, %llu bus calls in %llu volleys, %.3f s\n",
                   found ? "found" : "not found", (unsigned long long)reads,
                   (unsigned long long)(ax.calls() - calls), (unsigned long long)(ax.volleys() - volleys),
@@ -263,7 +300,7 @@ int main(int argc, char** argv) {
     return Measured{n, t, cpuSeconds() - cpu, after.browser - others.browser, after.daemon - others.daemon,
                     ax.calls() - calls, ax.volleys() - volleys};
   };
-  auto read = [&](const char* what, int times = 1) {
+  auto read = [&](const char* what, int times = 1) -> Measured {
     std::vector<Measured> runs;
     for (int i = 0; i < times; ++i) runs.push_back(measure());
     std::sort(runs.begin(), runs.end(), [](const Measured& a, const Measured& b) { return a.cpu < b.cpu; });
@@ -272,8 +309,18 @@ int main(int argc, char** argv) {
                 "volleys; CPU s: this process %.3f, browser %.3f, bus daemon %.3f%s\n",
                 what, m.elements, m.t, m.elements / m.t, (unsigned long long)m.calls, double(m.calls) / m.elements,
                 (unsigned long long)m.volleys, m.cpu, m.browser, m.daemon, times > 1 ? " (median of 5)" : "");
+    return m;
   };
-  read("first read:");
+  const Measured first = read("first read:");
+  // Asked after the first read, so that the browser has built whatever it
+  // builds on the first look: the yardstick is not slowed by that.
+  if (const WholeTree whole = wholePage(*bus, ax, window); whole.answered)
+    std::printf("whole-page GetTree: %6zu objects in %.3f s = %7.0f objects/s, the first read took %.2fx as long; "
+                "CPU s: this process %.3f, browser %.3f, bus daemon %.3f\n",
+                whole.objects, whole.t, whole.objects / whole.t, first.t / whole.t, whole.cpu, whole.browser,
+                whole.daemon);
+  else
+    std::printf("whole-page GetTree: not answered\n");
   read("unchanged page:", 5);
   if (std::getenv("ZEL_BENCH_CHANGES")) {
     std::printf("change the page\n");
