@@ -15,7 +15,7 @@ namespace zel::tools {
 
 namespace {
 
-std::string whyUnread(const snapshot::SnapshotError& error) {
+std::string whyNotRecorded(const snapshot::SnapshotError& error) {
   switch (error.kind) {
     case snapshot::SnapshotError::Kind::notRunning:
       return "is not running, or its code signature is refused";
@@ -75,7 +75,7 @@ int recordOnce(const RecordRequest& request, platform::Platform& p, snapshot::Li
                                            &holes, true);
 
   if (const auto* failed = std::get_if<snapshot::SnapshotError>(&outcome)) {
-    err << "zel-capture: " << request.bundleID << ": " << whyUnread(*failed) << '\n';
+    err << "zel-capture: " << request.bundleID << ": " << whyNotRecorded(*failed) << '\n';
     return 2;
   }
   std::vector<trees::AXNode> trees = std::move(std::get<std::vector<trees::AXNode>>(outcome));

@@ -35,6 +35,14 @@ inline constexpr uint32_t aliveMark = 0x2EA1CF0B;
 // The object behind a reference, or null for one that is not alive.
 const CFObject* objectOf(CFTypeRef ref);
 
+// The object behind a reference as the type `id` stands for, or null for
+// one of another type or not alive.
+template <class T>
+const T* as(CFTypeRef ref, CFTypeID id) {
+  const CFObject* o = objectOf(ref);
+  return o && o->type == id ? static_cast<const T*>(o) : nullptr;
+}
+
 // The texts of a list of strings (as a request names attributes), made once
 // per list; null when it is not a list of strings.
 const std::vector<std::string>* textsOf(CFArrayRef list);

@@ -12,6 +12,7 @@
 #include "double_desktop.h"
 
 using zel::doubles::CFObject;
+using zel::doubles::as;
 using zel::doubles::objectOf;
 namespace type = zel::doubles;
 
@@ -27,12 +28,6 @@ struct __SecRequirement final : CFObject {
 };
 
 namespace {
-
-template <class T>
-const T* as(CFTypeRef ref, CFTypeID id) {
-  const CFObject* o = objectOf(ref);
-  return o && o->type == id ? static_cast<const T*>(o) : nullptr;
-}
 
 // What the desktop says of the process's code, checked against `requirement`.
 zel::platform::SignatureVerdict verdictOf(int32_t pid, const std::string& requirement) {

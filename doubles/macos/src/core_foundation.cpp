@@ -130,6 +130,7 @@ const CFObject* objectOf(CFTypeRef ref) {
 
 }  // namespace zel::doubles
 
+using zel::doubles::as;
 using zel::doubles::objectOf;
 
 namespace zel::doubles {
@@ -158,12 +159,6 @@ const __CFBoolean trueValue(true);
 const __CFBoolean falseValue(false);
 const __CFNull nullValue;
 const int defaultAllocator = 0;
-
-template <class T>
-const T* as(CFTypeRef ref, CFTypeID id) {
-  const CFObject* o = objectOf(ref);
-  return o && o->type == id ? static_cast<const T*>(o) : nullptr;
-}
 
 // UTF-16 code units of UTF-8 text: a character beyond the basic plane is two.
 CFIndex utf16Length(const std::string& s) {
