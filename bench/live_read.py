@@ -144,18 +144,20 @@ def serve_calls(desktop, seconds):
     time.sleep(seconds)
     agent.stop()
     desktop.stop(monitor)
-    times = [float(line.split("time=")[1].split()[0]) for line in list(seen.lines)
-             if line.startswith("method call") and "member=Get" in line]
+    calls = [(float(line.split("time=")[1].split()[0]), line.split("member=")[1].split()[0])
+             for line in list(seen.lines) if line.startswith("method call") and "member=Get" in line]
     reads, last = [], None
-    for t in times:
+    for t, member in calls:
         if last is None or t - last > 0.5:
-            reads.append(0)
-        reads[-1] += 1
+            reads.append({})
+        reads[-1][member] = reads[-1].get(member, 0) + 1
         last = t
     # The first read learns the page; the last may be cut short.
-    steady = sorted(reads[1:-1]) or reads
-    print("serve through the bus, %.0f s: %d reads; bus calls of the first %d, of a later one (median) %d"
-          % (seconds, len(reads), reads[0] if reads else 0, steady[len(steady) // 2] if steady else 0))
+    steady = sorted(reads[1:-1], key=lambda r: sum(r.values())) or reads
+    later = steady[len(steady) // 2] if steady else {}
+    print("serve through the bus, %.0f s: %d reads; bus calls of the first %d, of a later one (median) %d: %s"
+          % (seconds, len(reads), sum(reads[0].values()) if reads else 0, sum(later.values()),
+             ", ".join("%s %d" % kv for kv in sorted(later.items(), key=lambda kv: -kv[1]))))
 
 
 def serve(desktop, what, seconds):
