@@ -16,8 +16,9 @@ long zel_double_live_objects(void);
 long zel_double_over_releases(void);
 // Accessibility requests made so far that would cross to another process.
 uint64_t zel_double_requests(void);
-// At exit, a process that used the double appends {"live":N,"overReleases":M}
-// to the file named by ZEL_AX_DOUBLE_COUNTS, when that is set.
+// At exit (also a quick exit), a process that used the double appends
+// {"live":N,"overReleases":M} to the file named by ZEL_AX_DOUBLE_COUNTS, when
+// that is set.
 
 // Reads the desktop file again now, if it changed (it is also looked at
 // every quarter second).
