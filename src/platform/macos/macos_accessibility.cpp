@@ -31,8 +31,11 @@ CFRef<CFArrayRef> namesArray(const std::vector<std::string>& names) {
       CFArrayCreate(kCFAllocatorDefault, refs.data(), static_cast<CFIndex>(refs.size()), &kCFTypeArrayCallBacks));
 }
 
+// Items kept of a list the caller asked at most `longestList` of.
+size_t keptOf(size_t longestList) { return std::min(longestList, limits.macListItems); }
+
 void cut(AXValue& v, size_t longestList) {
-  const size_t most = std::min(longestList, limits.macListItems);
+  const size_t most = keptOf(longestList);
   if (v.kind == AXValue::Kind::list && v.items.size() > most) v.items.resize(most);
 }
 
@@ -41,7 +44,7 @@ void cut(AXValue& v, size_t longestList) {
 AXError rangedList(AXUIElementRef e, const std::string& name, size_t longestList, AXValue& out) {
   CFRef<CFStringRef> attribute = CFRef<CFStringRef>::adopt(createString(name));
   out = AXValue::ofList();
-  const size_t most = std::min(longestList, limits.macListItems);
+  const size_t most = keptOf(longestList);
   while (out.items.size() < most) {
     const size_t asked = std::min(limits.macListPiece, most - out.items.size());
     CFRef<CFArrayRef> piece;

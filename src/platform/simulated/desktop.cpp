@@ -105,7 +105,10 @@ ElementIndex addTree(const json& root, std::vector<DesktopElement>& elements, co
       const auto index = static_cast<ElementIndex>(elements.size());
       elements.push_back(std::move(e));
       origin.emplace_back(job.parent.value_or(index), job.position);
-      if (job.parent) elements[*job.parent].children.insert(elements[*job.parent].children.end(), static_cast<size_t>(copies), index);
+      if (job.parent) {
+        auto& siblings = elements[*job.parent].children;
+        siblings.insert(siblings.end(), static_cast<size_t>(copies), index);
+      }
       // Children are pushed in reverse so that they are added in order.
       if (kids)
         for (size_t i = kids->size(); i-- > 0;) jobs.push_back({&(*kids)[i], index, i});
