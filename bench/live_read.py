@@ -160,19 +160,26 @@ def serve_calls(desktop, seconds):
              ", ".join("%s %d" % kv for kv in sorted(later.items(), key=lambda kv: -kv[1]))))
 
 
-def serve(desktop, what, seconds):
+def serve(desktop, what, seconds, arguments=()):
+    """serve's cost once its first read is done (the steady cost of a chat
+    the user reads), next to the browser's with no agent running."""
     quiet = idle(desktop, min(seconds, 10))
+    agent = Agent(desktop, os.path.join(BIN, "src", "agent", "zel-ax"), ["--chat-browsers", BUNDLE] + list(arguments))
+    chats = lambda: [l for l in agent.lines if "kind" not in l and l.get("chats")]
+    wait_for("the first chat line", lambda: chats(), 120)
+    first = cpu_seconds(agent.process.pid)
     before = desktop_cpu(desktop)
-    agent = Agent(desktop, os.path.join(BIN, "src", "agent", "zel-ax"), ["--chat-browsers", BUNDLE])
     time.sleep(seconds)  # a benchmark measures over time; tests never sleep
-    used = cpu_seconds(agent.process.pid)
+    used = cpu_seconds(agent.process.pid) - first
     after = desktop_cpu(desktop)
     agent.stop()
-    chats = [l for l in agent.lines if "kind" not in l and l.get("chats")]
     share = lambda cpu: 100 * cpu / seconds
-    print("serve, %s, %.0f s: %% of one core: agent %.2f, bus daemon %.2f, browser %.2f (%.2f without an agent); "
-          "%d chat lines" % (what, seconds, share(used), share(after["bus daemon"] - before["bus daemon"]),
-                             share(after["browser"] - before["browser"]), quiet["browser"], len(chats)))
+    browser = share(after["browser"] - before["browser"])
+    daemon = share(after["bus daemon"] - before["bus daemon"])
+    print("serve, %s, %.0f s after its first read (which took %.2f s of the agent's CPU): %% of one core: agent %.2f, "
+          "bus daemon %.2f, browser %.2f (%.2f without an agent); all, the idle browser subtracted: %.2f; "
+          "%d chat lines" % (what, seconds, first, share(used), daemon, browser, quiet["browser"],
+                             share(used) + daemon + browser - quiet["browser"] - quiet["bus daemon"], len(chats())))
 
 
 def main():

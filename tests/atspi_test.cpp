@@ -6,6 +6,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -20,6 +21,7 @@
 #include "chat/grok/grok_extractor.h"
 #include "platform/atspi/executable_trust.h"
 #include "platform/atspi/object_mirror.h"
+#include "platform/atspi/part_memo.h"
 #include "platform/atspi/processes.h"
 #include "platform/atspi/reply_reader.h"
 #include "platform/atspi/switch_record.h"
@@ -489,6 +491,52 @@ TEST(ObjectMirror, KeepingMoreThanTheLimitForgetsWhatWasKept) {
   mirror.keep("a one too many", object, now);
   EXPECT_FALSE(mirror.find("a 0", now));
   EXPECT_TRUE(mirror.find("a one too many", now));
+}
+
+// A page part's last whole answer stands until the part comes due: at most
+// the recheck time after it was asked, and not all parts at once.
+TEST(PartMemo, APartComesDueWithinTheRecheckTimeAndThePartsOfOneReadAreSpread) {
+  PartMemo<std::string> memo(60);
+  const auto asked = PartMemo<std::string>::Time{} + std::chrono::hours(1);
+  std::vector<double> dues;
+  for (int i = 0; i < 200; ++i) {
+    const auto key = ObjectMirror::key(":1.2", "/org/a11y/atspi/accessible/" + std::to_string(i));
+    memo.keep(key, std::make_shared<std::string>("part"), 3, 20, asked);
+    const double due = std::chrono::duration<double>(memo.dueAfter(key, asked) - asked).count();
+    EXPECT_GE(due, 30);
+    EXPECT_LT(due, 60);
+    dues.push_back(due);
+    const auto justBefore = memo.dueAfter(key, asked) - std::chrono::milliseconds(1);
+    const auto found = memo.find(key, justBefore);
+    ASSERT_TRUE(found);
+    EXPECT_EQ(*found->answer, "part");
+    EXPECT_EQ(found->childCount, 3);
+    // A clock that goes back trusts nothing kept.
+    EXPECT_FALSE(memo.find(key, asked - std::chrono::seconds(1)));
+  }
+  EXPECT_LT(*std::min_element(dues.begin(), dues.end()), 35);
+  EXPECT_GT(*std::max_element(dues.begin(), dues.end()), 55);
+  const auto key = ObjectMirror::key(":1.2", "/org/a11y/atspi/accessible/1");
+  memo.keep(key, std::make_shared<std::string>("again"), 3, 20, asked);
+  EXPECT_FALSE(memo.find(key, memo.dueAfter(key, asked)));
+  // Gone once due: asked whole again, it is kept anew.
+  EXPECT_FALSE(memo.find(key, asked));
+}
+
+TEST(PartMemo, KeepingMoreObjectsThanTheLimitForgetsWhatWasKept) {
+  PartMemo<std::string> memo;
+  const auto now = PartMemo<std::string>::Time{} + std::chrono::hours(1);
+  const auto part = std::make_shared<std::string>("part");
+  memo.keep("a 1", part, 1, limits.partMemoObjects - 10, now);
+  memo.keep("a 2", part, 1, 10, now);
+  EXPECT_TRUE(memo.find("a 1", now));
+  memo.keep("a 3", part, 1, 1, now);
+  EXPECT_FALSE(memo.find("a 1", now));
+  EXPECT_TRUE(memo.find("a 3", now));
+  EXPECT_EQ(memo.objects(), 1u);
+  // A part larger than the limit is not kept at all.
+  memo.keep("a 4", part, 1, limits.partMemoObjects + 1, now);
+  EXPECT_FALSE(memo.find("a 4", now));
 }
 
 TEST(Processes, LanguagesComeFromTheLocaleVariables) {

@@ -380,9 +380,14 @@ class ChangingChat(unittest.TestCase):
     # Firefox answers each read a good deal slower: fewer steps, the same
     # mix of changes.
     FIREFOX_STEPS = int(os.environ.get("ZEL_CHANGING_FIREFOX_STEPS", "80"))
+    # Seconds within which the reader that keeps what it learnt asks each
+    # part whole again (a minute in the agent): a change to an older part
+    # off screen is read within a step's wait.
+    RECHECK = 6
 
     def step(self, rng, n):
-        op = rng.choice(["append", "edit", "remove", "stream", "stream", "stream", "code", "scroll"])
+        op = rng.choice(["append", "edit", "remove", "stream", "stream", "stream", "code", "scroll", "older",
+                         "title"])
         text = " ".join(rng.choice(["drift", "probe", "model", "weekly", "check", "é", "→"])
                         for _ in range(rng.randrange(1, 8)))
         return {"op": op, "turn": rng.randrange(12), "text": "step %d: %s" % (n, text), "word": "w%d" % n,
@@ -392,6 +397,48 @@ class ChangingChat(unittest.TestCase):
         desktop.drive_afresh()
         browser = desktop.chromium(["https://claude.ai/chat/" + CLAUDE + "?driven"], profile="changing")
         self.changes_read_alike(browser, CHROME, "Chromium", self.STEPS)
+
+    def test_the_newest_turn_and_the_turns_on_screen_are_read_at_once(self):
+        """With the agent's minute between two whole reads of a part, a
+        change to the newest turn (streamed while it is off screen) and to a
+        turn on screen is in the next read that follows it."""
+        desktop.drive_afresh()
+        browser = desktop.chromium(["https://claude.ai/chat/" + CLAUDE + "?driven"], profile="at-once")
+        recorder = None
+        try:
+            desktop.wait_for_window(CLAUDE, browser="Chromium")
+            for n in range(30):
+                desktop.drive({"op": "append", "text": "turn %d of a long chat" % n})
+            desktop.drive({"op": "scroll", "y": 0})
+            fresh = lambda: json.dumps(capture("record", "--app", CHROME))
+            wait_for("the long chat", lambda: "turn 29 of a long chat" in fresh(), 60, every=0.5)
+            recorder = subprocess.Popen([ZEL_CAPTURE, "record", "--app", CHROME, "--each-line"], env=desktop.env,
+                                        stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True)
+
+            def kept():
+                recorder.stdin.write("\n")
+                recorder.stdin.flush()
+                out = []
+                for line in recorder.stdout:
+                    if not line.strip():
+                        return "\n".join(out)
+                    out.append(line)
+                raise AssertionError("the recorder ended")
+
+            started = time.monotonic()
+            wait_for("the chat read", lambda: "turn 29 of a long chat" in kept(), 30)
+            for step, said in [({"op": "stream", "word": "streamedAtTheBottom"}, "streamedAtTheBottom"),
+                               ({"op": "edit", "turn": 0, "text": "editedOnScreen"}, "editedOnScreen")]:
+                desktop.drive(step)
+                wait_for("the browser to show %s" % said, lambda: said in fresh(), 30, every=0.2)
+                self.assertIn(said, kept())
+            # Long before any part came due.
+            self.assertLess(time.monotonic() - started, 30)
+        finally:
+            if recorder:
+                recorder.stdin.close()
+                recorder.wait(timeout=30)
+            desktop.stop(browser)
 
     def test_firefox_reads_that_keep_what_they_learnt_equal_fresh_reads(self):
         desktop.drive_afresh()
@@ -419,7 +466,11 @@ class ChangingChat(unittest.TestCase):
                 return same
 
             wait_for("the window to settle", settled, 60, every=0.5)
-            recorder = subprocess.Popen([ZEL_CAPTURE, "record", "--app", app, "--each-line"], env=desktop.env,
+            # The reader that keeps what it learnt asks each part whole again
+            # within RECHECK seconds rather than a minute, so that an older
+            # part changed off screen is read within a step's wait.
+            recorder = subprocess.Popen([ZEL_CAPTURE, "record", "--app", app, "--each-line"],
+                                        env=dict(desktop.env, ZEL_AX_PART_RECHECK=str(self.RECHECK)),
                                         stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True)
 
             def kept():
@@ -444,8 +495,12 @@ class ChangingChat(unittest.TestCase):
                 def same():
                     last["kept"], last["fresh"] = kept(), fresh()
                     return last["kept"] == last["fresh"]
+                # An edit may change an older part off screen: read once its
+                # part comes due.
+                late = step["op"] in ("edit", "code", "older")
                 try:
-                    wait_for("step %d (%s) read alike" % (n, step["op"]), same, 10, every=0.05)
+                    wait_for("step %d (%s) read alike" % (n, step["op"]), same,
+                             self.RECHECK + 10 if late else 10, every=0.05)
                 except Exception:
                     self.fail("after step %d %s the trees differ: %s" % (n, step, first_difference(last["kept"],
                                                                                                last["fresh"])))

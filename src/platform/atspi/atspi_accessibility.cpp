@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <atomic>
 #include <unordered_map>
+#include <unordered_set>
 
 #include "base/ax_vocabulary.h"
 #include "base/limits.h"
@@ -84,8 +85,8 @@ struct AtspiAccessibility::Known {
   std::vector<Reference> children;
 };
 
-AtspiAccessibility::AtspiAccessibility(const Bus& bus, const SwitchRecord* record, Now now)
-    : bus_(bus), record_(record), now_(std::move(now)) {}
+AtspiAccessibility::AtspiAccessibility(const Bus& bus, const SwitchRecord* record, Now now, double partRecheck)
+    : bus_(bus), record_(record), now_(std::move(now)), parts_(partRecheck) {}
 
 AtspiAccessibility::~AtspiAccessibility() { restoreSwitch(); }
 
@@ -173,6 +174,7 @@ std::vector<BusApp> AtspiAccessibility::applications() {
       subtreeCalls_.clear();
     }
     mirror_.forget();
+    parts_.forget();
     busGeneration_ = generation;
   }
   std::vector<Call> ask;
@@ -500,7 +502,8 @@ std::optional<AtspiAccessibility::KnownSubtree> subtreeOf(sd_bus_message* reply,
 
 }  // namespace
 
-void AtspiAccessibility::learnSubtrees(const std::vector<Part>& roots, int timeoutMs, KnownSubtree& known) {
+void AtspiAccessibility::learnSubtrees(const std::vector<Part>& roots, int timeoutMs, KnownSubtree& known,
+                                       std::unordered_map<std::string, size_t>& toldRoots) {
   std::vector<const Element*> asking;
   std::vector<bool> attributesAsked;
   std::vector<Call> calls;
@@ -550,8 +553,92 @@ void AtspiAccessibility::learnSubtrees(const std::vector<Part>& roots, int timeo
         mirror_.keep(key, std::move(marked), now);
       }
     }
+    toldRoots[root.path] = told->size();
     known.merge(*told);
   }
+}
+
+namespace {
+
+// Whether every object of a part was read and every list below it made: only
+// then can the answer stand for the part in a later read.
+bool wholeAnswer(const AtspiAccessibility::Fetched& root) {
+  using Element = AtspiAccessibility::Element;
+  std::vector<const AtspiAccessibility::Fetched*> open{&root};
+  while (!open.empty()) {
+    const auto* f = open.back();
+    open.pop_back();
+    if (!f->readable || f->failure != Failure::none || f->translation.busy) return false;
+    if (f->refs.empty()) continue;
+    if (!f->made) return false;
+    for (const AXElement& child : *f->made) {
+      const auto* e = static_cast<const Element*>(child.get());
+      if (e->kind == Element::Kind::run) continue;
+      if (!e->prefetched) return false;
+      open.push_back(e->prefetched.get());
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
+void AtspiAccessibility::keepPart(const Element& root, const std::shared_ptr<const Fetched>& answer, size_t objects) {
+  if (!mirrored(root) || !wholeAnswer(*answer)) return;
+  parts_.keep(ObjectMirror::key(root.busName, root.path), answer, answer->childCount, objects, now_());
+}
+
+std::vector<std::shared_ptr<const AtspiAccessibility::Fetched>> AtspiAccessibility::keptParts(
+    const std::vector<const Element*>& parents, const std::vector<std::shared_ptr<Element>>& made,
+    const std::vector<size_t>& madeFor, const KnownSubtree& known) {
+  std::vector<std::shared_ptr<const Fetched>> out(made.size());
+  const auto now = now_();
+  std::vector<std::optional<PartMemo<Fetched>::Entry>> kept(made.size());
+  std::vector<size_t> newest(parents.size(), SIZE_MAX);  // of each list: its last part, where turns are added
+  for (size_t i = 0; i < made.size(); ++i) {
+    const Element& c = *made[i];
+    if (!c.inWeb || c.pageDepth < limits.subtreeDepth || !mirrored(c) || known.contains(c.path)) continue;
+    newest[madeFor[i]] = i;
+    kept[i] = parts_.find(ObjectMirror::key(c.busName, c.path), now);
+  }
+  // One volley of text-free questions: which children of each list are on
+  // screen (Collection.GetMatches on the showing state, not below the
+  // children), and how many children each kept part's root has now.
+  std::vector<Call> calls;
+  std::vector<size_t> shownAsked(parents.size(), SIZE_MAX);
+  std::vector<size_t> countAsked(made.size(), SIZE_MAX);
+  for (size_t i = 0; i < made.size(); ++i) {
+    if (!kept[i] || newest[madeFor[i]] == i) continue;
+    const Element& list = *parents[madeFor[i]];
+    if (shownAsked[madeFor[i]] == SIZE_MAX) {
+      shownAsked[madeFor[i]] = calls.size();
+      calls.push_back({list.busName, list.path, "org.a11y.atspi.Collection", "GetMatches",
+                       g_variant_new_parsed("((@ai [%i, 0], 1, @a{ss} {}, 1, @ai [], 1, @as [], 1, false), "
+                                            "@u 1, 0, false)",
+                                            static_cast<gint32>(1u << ATSPI_STATE_SHOWING))});
+    }
+    countAsked[i] = calls.size();
+    calls.push_back({made[i]->busName, made[i]->path, "org.freedesktop.DBus.Properties", "Get",
+                     g_variant_new("(ss)", accessibleInterface, "ChildCount")});
+  }
+  if (calls.empty()) return out;
+  auto replies = send(std::move(calls), parents.front()->timeoutMs->load());
+  // A question not answered leaves the part to be asked whole.
+  std::vector<std::optional<std::unordered_set<std::string>>> shown(parents.size());
+  for (size_t k = 0; k < parents.size(); ++k) {
+    if (shownAsked[k] == SIZE_MAX || replies[shownAsked[k]].failure != Failure::none) continue;
+    if (auto refs = ReplyReader::references(replies[shownAsked[k]].message.get(), parents[k]->busName)) {
+      auto& paths = shown[k].emplace();
+      for (auto& ref : *refs) paths.insert(std::move(ref.path));
+    }
+  }
+  for (size_t i = 0; i < made.size(); ++i) {
+    if (countAsked[i] == SIZE_MAX || !shown[madeFor[i]] || shown[madeFor[i]]->contains(made[i]->path)) continue;
+    const Reply& r = replies[countAsked[i]];
+    if (r.failure != Failure::none || ReplyReader::boxedInteger(r.message.get()) != kept[i]->childCount) continue;
+    out[i] = kept[i]->answer;
+  }
+  return out;
 }
 
 std::shared_ptr<const AtspiAccessibility::Fetched> AtspiAccessibility::fetched(const Element& e) {
@@ -596,6 +683,7 @@ std::vector<AXElement> AtspiAccessibility::children(const Element& parent, const
   // only parts deep and narrow enough that one call holds the browser no
   // longer than the part is large.
   KnownSubtree known;
+  std::unordered_map<std::string, size_t> toldRoots;  // the parts asked whole, by their root's path
   while (!level.empty()) {
     if (ahead > 0) {
       std::vector<Part> parts;
@@ -605,7 +693,7 @@ std::vector<AXElement> AtspiAccessibility::children(const Element& parent, const
             open.fetched->refs.size() <= limits.subtreeFanOut && !known.contains(e.path))
           parts.push_back({&e, &open.fetched->refs});
       }
-      if (!parts.empty()) learnSubtrees(parts, parent.timeoutMs->load(), known);
+      if (!parts.empty()) learnSubtrees(parts, parent.timeoutMs->load(), known, toldRoots);
     }
     std::vector<std::shared_ptr<Element>> made;
     std::vector<size_t> madeFor;  // the index in `level` of each made child
@@ -622,32 +710,49 @@ std::vector<AXElement> AtspiAccessibility::children(const Element& parent, const
     // child count and children as well, so each costs that one call, not
     // three. Only as far as the sizes their parts had fit in what is left
     // of the budget.
+    // A part nobody can be changing stands as its last whole answer: none
+    // of it is asked.
+    std::vector<std::shared_ptr<const Fetched>> reused(made.size());
     if (ahead > 0) {
+      std::vector<const Element*> parents;
+      parents.reserve(level.size());
+      for (const Open& open : level) parents.push_back(open.element);
+      reused = keptParts(parents, made, madeFor, known);
       std::vector<Part> early;
       size_t left = budget;
       const auto now = now_();
-      for (const auto& c : made) {
-        if (!c->inWeb || c->pageDepth < limits.subtreeDepth || !mirrored(*c) || known.contains(c->path)) continue;
+      for (size_t i = 0; i < made.size(); ++i) {
+        const auto& c = made[i];
+        if (reused[i] || !c->inWeb || c->pageDepth < limits.subtreeDepth || !mirrored(*c) || known.contains(c->path))
+          continue;
         const auto kept = mirror_.find(ObjectMirror::key(c->busName, c->path), now);
         if (!kept || kept->partSize == 0 || kept->partSize > left) continue;
         left -= kept->partSize;
         early.push_back({c.get(), nullptr});
       }
-      if (!early.empty()) learnSubtrees(early, parent.timeoutMs->load(), known);
+      if (!early.empty()) learnSubtrees(early, parent.timeoutMs->load(), known, toldRoots);
     }
     std::vector<const Element*> asked;
     asked.reserve(made.size());
-    for (const auto& c : made) asked.push_back(c.get());
+    for (size_t i = 0; i < made.size(); ++i)
+      if (!reused[i]) asked.push_back(made[i].get());
     auto data = fetch(asked, parent.timeoutMs->load(), known.empty() ? nullptr : &known);
 
     std::vector<Open> next;
-    for (size_t i = 0; i < made.size(); ++i) {
+    for (size_t i = 0, j = 0; i < made.size(); ++i) {
       const Open& open = level[madeFor[i]];
       const auto& c = made[i];
-      Fetched* cf = data[i].get();
-      c->prefetched = data[i];
+      if (reused[i]) {
+        c->prefetched = reused[i];
+        elementOf[reused[i].get()] = c;
+        open.into->push_back(reused[i]);
+        continue;
+      }
+      const auto& answer = data[j++];
+      Fetched* cf = answer.get();
+      c->prefetched = answer;
       elementOf[cf] = c;
-      open.into->push_back(data[i]);
+      open.into->push_back(answer);
       // A leaf's children are known without asking.
       if (cf->readable && cf->refs.empty()) cf->children.emplace();
       if (!cf->readable || cf->refs.empty() || isHidden(cf->node) ||
@@ -698,6 +803,10 @@ std::vector<AXElement> AtspiAccessibility::children(const Element& parent, const
     if (it->ahead) it->ahead->made = std::move(list);
     else top = std::move(list);
   }
+  // The parts asked whole, read whole, are kept for the reads to come.
+  for (const auto& [object, element] : elementOf)
+    if (auto it = toldRoots.find(element->path); it != toldRoots.end() && element->prefetched)
+      keepPart(*element, element->prefetched, it->second);
   if (top.size() > longest) top.resize(longest);
   return top;
 }

@@ -6,8 +6,11 @@
 // Reads are batched: listing an element's children fetches every listed
 // child's role, name, attributes, states, text and children in one volley of
 // calls, kept with the child's handle, so walking a tree costs one round
-// trip per sibling list rather than six per element. Handles are immutable
-// once made; threads share them freely.
+// trip per sibling list rather than six per element. A page's parts are
+// asked for whole, one call each, and a part nobody can be changing is not
+// asked again until it comes due (`part_memo.h`). Handles are immutable
+// once made; threads share them freely, and a kept part's handles serve the
+// reads after the one that made them.
 
 #include <atomic>
 #include <functional>
@@ -24,6 +27,7 @@
 #include "platform/accessibility.h"
 #include "platform/atspi/bus.h"
 #include "platform/atspi/object_mirror.h"
+#include "platform/atspi/part_memo.h"
 #include "platform/atspi/switch_record.h"
 
 namespace zel::platform::atspi {
@@ -40,9 +44,11 @@ class AtspiAccessibility : public Accessibility {
   // `record` writes down the accessibility switch while this process has it
   // on; none: nothing is written down.
   // `now` tells the time, for how long what reads learnt is kept.
+  // `partRecheck`: seconds after which a page part is asked whole again at
+  // the latest (`limits.partRecheck`; tests shorten it).
   using Now = std::function<ObjectMirror::Time()>;
   explicit AtspiAccessibility(const Bus& bus, const SwitchRecord* record = nullptr,
-                              Now now = &ObjectMirror::Clock::now);
+                              Now now = &ObjectMirror::Clock::now, double partRecheck = limits.partRecheck);
   // Puts the accessibility switch back when this process turned it on.
   ~AtspiAccessibility() override;
 
@@ -90,8 +96,18 @@ class AtspiAccessibility : public Accessibility {
   // A root and its children; no children: a root of a part an earlier read
   // asked for, asked again before anything else of it is read.
   using Part = std::pair<const Element*, const std::vector<Reference>*>;
-  // Asks for the subtrees of `roots` in one volley and adds what they tell to `known`.
-  void learnSubtrees(const std::vector<Part>& roots, int timeoutMs, KnownSubtree& known);
+  // Asks for the subtrees of `roots` in one volley and adds what they tell
+  // to `known`; the path of each root told, with its part's size, to `told`.
+  void learnSubtrees(const std::vector<Part>& roots, int timeoutMs, KnownSubtree& known,
+                     std::unordered_map<std::string, size_t>& toldRoots);
+  // Of the children `made` (the `madeFor`th of `parents` each), the page
+  // parts whose last whole answer stands: neither the newest of its list,
+  // nor shown, nor changed in structure, nor due. Null for the others.
+  std::vector<std::shared_ptr<const Fetched>> keptParts(const std::vector<const Element*>& parents,
+                                                        const std::vector<std::shared_ptr<Element>>& made,
+                                                        const std::vector<size_t>& madeFor, const KnownSubtree& known);
+  // Keeps the part `root` asked whole when its whole answer was read.
+  void keepPart(const Element& root, const std::shared_ptr<const Fetched>& answer, size_t objects);
   std::shared_ptr<const Fetched> fetched(const Element& e);
   std::vector<AXElement> children(const Element& e, const Fetched& f, size_t longest, size_t ahead);
   // `error`: why there is no list, when the application did not answer.
@@ -116,6 +132,7 @@ class AtspiAccessibility : public Accessibility {
   const SwitchRecord* record_;
   Now now_;
   ObjectMirror mirror_;
+  PartMemo<Fetched> parts_;
   std::mutex lock_;  // guards the members below; never held across a bus call
   std::map<std::string, BusApp> known_;  // by bus name; a bus name is never reused
   std::map<std::string, bool> subtreeCalls_;  // by bus name: whether it answers Collection.GetTree

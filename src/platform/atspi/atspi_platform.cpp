@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <string_view>
 
+#include "base/limits.h"
 #include "platform/atspi/atspi_accessibility.h"
 #include "platform/atspi/atspi_workspace.h"
 #include "platform/atspi/bus.h"
@@ -49,10 +50,10 @@ struct Subscription {
 
 class AtspiPlatform : public Platform {
  public:
-  AtspiPlatform(std::unique_ptr<Bus> bus, std::optional<std::filesystem::path> switchFile)
+  AtspiPlatform(std::unique_ptr<Bus> bus, std::optional<std::filesystem::path> switchFile, double partRecheck)
       : bus_(std::move(bus)),
         switchRecord_(std::move(switchFile), processes_),
-        accessibility_(*bus_, &switchRecord_),
+        accessibility_(*bus_, &switchRecord_, &ObjectMirror::Clock::now, partRecheck),
         workspace_(accessibility_, processes_),
         session_(*bus_),
         preferences_(processes_),
@@ -160,7 +161,17 @@ std::unique_ptr<Platform> openAtspiPlatform(std::string& error) {
   auto bus = Bus::open(why, !(throughBus && *throughBus && std::string(throughBus) != "0"));
   if (!bus) return absentPlatform();
   (void)error;
-  return std::make_unique<AtspiPlatform>(std::move(bus), SwitchRecord::in(std::getenv("XDG_RUNTIME_DIR")));
+  // Tests of reads that keep what they learnt see an older part changed off
+  // screen within seconds, not a minute: a number of seconds from 0.1 to
+  // the usual bound shortens it; anything else leaves the bound as it is.
+  double partRecheck = limits.partRecheck;
+  if (const char* recheck = std::getenv("ZEL_AX_PART_RECHECK")) {
+    char* end = nullptr;
+    const double seconds = std::strtod(recheck, &end);
+    if (end != recheck && *end == '\0' && seconds >= 0.1 && seconds <= limits.partRecheck) partRecheck = seconds;
+  }
+  return std::make_unique<AtspiPlatform>(std::move(bus), SwitchRecord::in(std::getenv("XDG_RUNTIME_DIR")),
+                                         partRecheck);
 }
 
 }  // namespace atspi

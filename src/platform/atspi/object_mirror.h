@@ -2,8 +2,8 @@
 // What a read learnt of an application's objects (a page's, and the browser
 // controls around it) that a later read need not ask again: an object's role
 // and attributes. Names, texts, structure, states
-// and addresses are asked every time (a page's parts in one call each), so
-// nothing a person reads is ever taken from here; what changes in place
+// and addresses are not kept here (a page part nobody can be changing stands
+// as its last whole answer: `part_memo.h`); what changes in place
 // without changing an object's name or structure (a class) is caught by a
 // read from scratch after `limits.mirrorLifetime`.
 //

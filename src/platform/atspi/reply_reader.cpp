@@ -89,6 +89,14 @@ std::optional<std::string> ReplyReader::boxedString(sd_bus_message* m) {
   return text(s);
 }
 
+std::optional<int32_t> ReplyReader::boxedInteger(sd_bus_message* m) {
+  if (!m || sd_bus_message_has_signature(m, "v") <= 0) return std::nullopt;
+  int32_t i = 0;
+  if (sd_bus_message_enter_container(m, 'v', "i") <= 0 || sd_bus_message_read_basic(m, 'i', &i) <= 0)
+    return std::nullopt;
+  return i;
+}
+
 std::optional<std::map<std::string, std::string>> ReplyReader::stringMap(sd_bus_message* m) {
   if (!m || sd_bus_message_has_signature(m, "a{ss}") <= 0) return std::nullopt;
   std::map<std::string, std::string> out;

@@ -40,6 +40,8 @@ struct ReplyReader {
   static std::optional<std::string> string(sd_bus_message* m);
   // "v" holding an s
   static std::optional<std::string> boxedString(sd_bus_message* m);
+  // "v" holding an i
+  static std::optional<int32_t> boxedInteger(sd_bus_message* m);
   // "a{ss}", at most `limits.busAttributes` entries
   static std::optional<std::map<std::string, std::string>> stringMap(sd_bus_message* m);
   // "a(so)", a child list: at most `limits.busListItems`; a child of the

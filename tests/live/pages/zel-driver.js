@@ -6,6 +6,7 @@ if (location.search.includes("driven")) {
   const list = document.querySelector("main > div");
   const template = list.children[1].cloneNode(true);
   const turns = () => Array.from(list.children);
+  const firstTitle = document.title;
   const turn = (i) => turns()[i % turns().length];
   const textIn = (el) => {
     const walker = document.createTreeWalker(el, NodeFilter.SHOW_TEXT, (n) => n.data.trim() ? NodeFilter.FILTER_ACCEPT : NodeFilter.FILTER_SKIP);
@@ -32,6 +33,13 @@ if (location.search.includes("driven")) {
       code.textContent = step.text;
       pre.appendChild(code);
       turn(step.turn).querySelector("[class^=font-]").appendChild(pre);
+    } else if (step.op === "older") {
+      // An older turn changed while the newest is what is shown.
+      window.scrollTo(0, document.body.scrollHeight);
+      const {first} = textIn(turns()[0]);
+      if (first) first.data = step.text;
+    } else if (step.op === "title") {
+      document.title = step.word + " " + firstTitle;
     } else if (step.op === "stop") {
       stopped = true;
     } else if (step.op === "scroll") {

@@ -1,0 +1,104 @@
+#pragma once
+// The last whole answer of each page part (a message, a section), so that a
+// later read need not ask a part nobody can be changing: a part is asked
+// whole again when it is the newest of its list, shown on screen, changed
+// in structure (a different child count), or due. Each part comes due at
+// most `recheck` seconds after it was last asked whole, at a point spread
+// over the second half of that time by the part's key, so that the parts a
+// first read learnt together are not all asked again at once.
+//
+// Only text-free facts decide whether a kept answer stands (a child count,
+// a showing state): the agent hears of no change that carries text.
+//
+// Pure bookkeeping: times come in as values. Safe from any thread.
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <unordered_map>
+
+#include "base/limits.h"
+
+namespace zel::platform::atspi {
+
+template <typename Answer>
+class PartMemo {
+ public:
+  using Clock = std::chrono::steady_clock;
+  using Time = Clock::time_point;
+  using Seconds = std::chrono::duration<double>;
+
+  struct Entry {
+    std::shared_ptr<const Answer> answer;
+    int32_t childCount = 0;  // of the part's root, as the answer told it
+    size_t objects = 0;      // in the part
+    Time asked{};            // when it was asked whole
+    Time due{};              // when it is asked whole again, whatever else holds
+  };
+
+  // `recheck`: seconds after which a kept part is asked whole again at the latest.
+  explicit PartMemo(double recheck = limits.partRecheck) : recheck_(recheck) {}
+
+  // When a part asked whole at `asked` comes due: between half and all of
+  // the recheck time, by the key (the same key, the same share).
+  Time dueAfter(const std::string& key, Time asked) const {
+    const double share = static_cast<double>(std::hash<std::string>{}(key) % 1024) / 1024.0;
+    return asked + std::chrono::duration_cast<Clock::duration>(Seconds(recheck_ * (0.5 + 0.5 * share)));
+  }
+
+  // The part as last asked whole, while it is not due (nor the clock gone back).
+  std::optional<Entry> find(const std::string& key, Time now) {
+    std::lock_guard g(lock_);
+    auto it = entries_.find(key);
+    if (it == entries_.end()) return std::nullopt;
+    if (now >= it->second.due || now < it->second.asked) {
+      objects_ -= it->second.objects;
+      entries_.erase(it);
+      return std::nullopt;
+    }
+    return it->second;
+  }
+
+  // Keeps a part asked whole at `now`; beyond `limits.partMemoObjects`
+  // objects everything kept is forgotten (a later read asks again).
+  void keep(const std::string& key, std::shared_ptr<const Answer> answer, int32_t childCount, size_t objects,
+            Time now) {
+    Entry entry{std::move(answer), childCount, objects, now, dueAfter(key, now)};
+    std::lock_guard g(lock_);
+    if (auto it = entries_.find(key); it != entries_.end()) {
+      objects_ -= it->second.objects;
+      entries_.erase(it);
+    }
+    if (objects_ + objects > limits.partMemoObjects) {
+      entries_.clear();
+      objects_ = 0;
+    }
+    if (objects > limits.partMemoObjects) return;
+    objects_ += objects;
+    entries_.emplace(key, std::move(entry));
+  }
+
+  // Forgets everything: the applications' names now mean others.
+  void forget() {
+    std::lock_guard g(lock_);
+    entries_.clear();
+    objects_ = 0;
+  }
+
+  size_t objects() const {
+    std::lock_guard g(lock_);
+    return objects_;
+  }
+
+ private:
+  const double recheck_;
+  mutable std::mutex lock_;  // guards the members below; nothing is called under it
+  std::unordered_map<std::string, Entry> entries_;
+  size_t objects_ = 0;
+};
+
+}  // namespace zel::platform::atspi
