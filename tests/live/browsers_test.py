@@ -431,7 +431,7 @@ class ChangingChat(unittest.TestCase):
                                ({"op": "edit", "turn": 0, "text": "editedOnScreen"}, "editedOnScreen")]:
                 desktop.drive(step)
                 wait_for("the browser to show %s" % said, lambda: said in fresh(), 30, every=0.2)
-                self.assertIn(said, kept())
+                self.assertTrue(said in kept(), "the next read after %s does not show it" % step["op"])
             # Long before any part came due.
             self.assertLess(time.monotonic() - started, 30)
         finally:
