@@ -369,6 +369,30 @@ class FreshBrowser(unittest.TestCase):
             desktop.stop(browser)
 
 
+class KeptReader:
+    """zel-capture record --each-line: one process that reads the windows of
+    `app` again on each request, keeping what its earlier reads learnt."""
+
+    def __init__(self, app, **env):
+        self.process = subprocess.Popen([ZEL_CAPTURE, "record", "--app", app, "--each-line"],
+                                        env=dict(desktop.env, **env), stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+                                        text=True)
+
+    def read(self):
+        self.process.stdin.write("\n")
+        self.process.stdin.flush()
+        trees = []
+        for line in self.process.stdout:
+            if not line.strip():
+                return trees
+            trees.append(json.loads(line))
+        raise AssertionError("the recorder ended")
+
+    def close(self):
+        self.process.stdin.close()
+        self.process.wait(timeout=30)
+
+
 class ChangingChat(unittest.TestCase):
     """A chat that changes under a seeded random script (turns appended and
     removed, text edited in place, an answer streamed word by word, code
@@ -382,8 +406,10 @@ class ChangingChat(unittest.TestCase):
     FIREFOX_STEPS = int(os.environ.get("ZEL_CHANGING_FIREFOX_STEPS", "80"))
     # Seconds within which the reader that keeps what it learnt asks each
     # part whole again (a minute in the agent): a change to an older part
-    # off screen is read within a step's wait.
-    RECHECK = 6
+    # off screen is read within a step's wait, and soon. That the newest
+    # part and those on screen are read at once, the agent's minute or not,
+    # is a test of its own.
+    RECHECK = 2
 
     def step(self, rng, n):
         op = rng.choice(["append", "edit", "remove", "stream", "stream", "stream", "code", "scroll", "older",
@@ -412,18 +438,8 @@ class ChangingChat(unittest.TestCase):
             desktop.drive({"op": "scroll", "y": 0})
             fresh = lambda: json.dumps(capture("record", "--app", CHROME))
             wait_for("the long chat", lambda: "turn 29 of a long chat" in fresh(), 60, every=0.5)
-            recorder = subprocess.Popen([ZEL_CAPTURE, "record", "--app", CHROME, "--each-line"], env=desktop.env,
-                                        stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True)
-
-            def kept():
-                recorder.stdin.write("\n")
-                recorder.stdin.flush()
-                out = []
-                for line in recorder.stdout:
-                    if not line.strip():
-                        return "\n".join(out)
-                    out.append(line)
-                raise AssertionError("the recorder ended")
+            recorder = KeptReader(CHROME)
+            kept = lambda: json.dumps(recorder.read())
 
             started = time.monotonic()
             wait_for("the chat read", lambda: "turn 29 of a long chat" in kept(), 30)
@@ -436,8 +452,7 @@ class ChangingChat(unittest.TestCase):
             self.assertLess(time.monotonic() - started, 30)
         finally:
             if recorder:
-                recorder.stdin.close()
-                recorder.wait(timeout=30)
+                recorder.close()
             desktop.stop(browser)
 
     def test_firefox_reads_that_keep_what_they_learnt_equal_fresh_reads(self):
@@ -469,19 +484,8 @@ class ChangingChat(unittest.TestCase):
             # The reader that keeps what it learnt asks each part whole again
             # within RECHECK seconds rather than a minute, so that an older
             # part changed off screen is read within a step's wait.
-            recorder = subprocess.Popen([ZEL_CAPTURE, "record", "--app", app, "--each-line"],
-                                        env=dict(desktop.env, ZEL_AX_PART_RECHECK=str(self.RECHECK)),
-                                        stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True)
-
-            def kept():
-                recorder.stdin.write("\n")
-                recorder.stdin.flush()
-                trees = []
-                for line in recorder.stdout:
-                    if not line.strip():
-                        return trees
-                    trees.append(json.loads(line))
-                raise AssertionError("the recorder ended")
+            recorder = KeptReader(app, ZEL_AX_PART_RECHECK=str(self.RECHECK))
+            kept = recorder.read
 
             wait_for("the chat read", lambda: any("claude.ai" in u for u in web_areas(kept())), 30)
             rng = random.Random(20261211)
@@ -506,8 +510,7 @@ class ChangingChat(unittest.TestCase):
                                                                                                last["fresh"])))
         finally:
             if recorder:
-                recorder.stdin.close()
-                recorder.wait(timeout=30)
+                recorder.close()
             desktop.stop(browser)
 
 
