@@ -78,7 +78,6 @@ struct AtspiAccessibility::Fetched : AtspiObject {
 // What a subtree call told about one object: everything a read asks but its
 // role (and, for Gecko, its text).
 struct AtspiAccessibility::Known {
-  std::string role;  // empty: not told (a subtree call tells no roles; see learnWhole)
   std::string name;
   std::string description;
   std::optional<std::map<std::string, std::string>> attributes;  // when they were asked for
@@ -292,7 +291,6 @@ std::vector<std::shared_ptr<AtspiAccessibility::Fetched>> AtspiAccessibility::fe
   std::vector<bool> told;
   std::vector<bool> typed;  // role known
   std::vector<bool> attributed;  // attributes known
-  std::vector<bool> remembered;  // role and attributes kept by an earlier read
   std::vector<bool> incomplete(elements.size(), false);
   const auto now = now_();
   for (const Element* e : elements) {
@@ -302,12 +300,7 @@ std::vector<std::shared_ptr<AtspiAccessibility::Fetched>> AtspiAccessibility::fe
     told.push_back(known && k != known->end());
     typed.push_back(false);
     attributed.push_back(false);
-    remembered.push_back(false);
     if (told.back()) {
-      if (!k->second.role.empty()) {
-        f->node.role = k->second.role;
-        typed.back() = true;
-      }
       f->node.name = k->second.name;
       f->node.description = k->second.description;
       if (k->second.attributes) {
@@ -325,7 +318,6 @@ std::vector<std::shared_ptr<AtspiAccessibility::Fetched>> AtspiAccessibility::fe
         typed.back() = true;
         if (!attributed.back()) f->node.attributes = kept->attributes;
         attributed.back() = true;
-        remembered.back() = true;
       }
     out.push_back(std::move(f));
   }
@@ -454,7 +446,7 @@ std::vector<std::shared_ptr<AtspiAccessibility::Fetched>> AtspiAccessibility::fe
     if (!f.readable) continue;
     f.translation = translate(f.node);
     const Element& e = *elements[i];
-    if (remembered[i] || incomplete[i] || !mirrored(e)) continue;
+    if (typed[i] || incomplete[i] || !mirrored(e)) continue;
     auto kept = std::make_shared<MirroredObject>();
     kept->role = f.node.role;
     kept->attributes = f.node.attributes;
@@ -511,7 +503,7 @@ std::optional<AtspiAccessibility::KnownSubtree> subtreeOf(sd_bus_message* reply,
 }  // namespace
 
 void AtspiAccessibility::learnSubtrees(const std::vector<Part>& roots, int timeoutMs, KnownSubtree& known,
-                                       std::unordered_set<std::string>& toldRoots) {
+                                       std::unordered_map<std::string, size_t>& toldRoots) {
   std::vector<const Element*> asking;
   std::vector<bool> attributesAsked;
   std::vector<Call> calls;
@@ -553,75 +545,16 @@ void AtspiAccessibility::learnSubtrees(const std::vector<Part>& roots, int timeo
     if (!told) continue;
     // The next read asks for this part first, if its size still fits.
     const Element& root = *asking[i];
-    markPart(root, told->size());
-    toldRoots.insert(root.path);
-    known.merge(*told);
-  }
-}
-
-void AtspiAccessibility::learnWhole(const Element& top, int timeoutMs, KnownSubtree& known) {
-  {
-    std::lock_guard g(lock_);
-    if (auto it = subtreeCalls_.find(top.busName); it != subtreeCalls_.end() && !it->second) return;
-  }
-  // Role numbers are below ATSPI_ROLE_LAST_DEFINED: one call per bit.
-  constexpr uint32_t roles = ATSPI_ROLE_LAST_DEFINED;
-  constexpr size_t words = (roles + 31) / 32;
-  int bits = 0;
-  while ((1u << bits) < roles) ++bits;
-  std::vector<Call> calls;
-  calls.push_back({top.busName, top.path, "org.a11y.atspi.Collection", "GetTree",
-                   g_variant_new_parsed("((@ai [], 0, @a{ss} {}, 0, @ai [], 0, @as [], 0, false), "
-                                        "['Name', 'Description', 'ChildCount', 'Attributes'])")});
-  for (int bit = 0; bit < bits; ++bit) {
-    gint32 set[words] = {};
-    for (uint32_t role = 1; role < roles; ++role)
-      if ((role >> bit) & 1u) set[role / 32] |= static_cast<gint32>(1u << (role % 32));
-    GVariant* roleSet = g_variant_new_fixed_array(G_VARIANT_TYPE_INT32, set, words, sizeof(gint32));
-    // Every object below `top` whose role is one of the set, in the page's
-    // order, at most as many as a list may hold.
-    calls.push_back({top.busName, top.path, "org.a11y.atspi.Collection", "GetMatches",
-                     g_variant_new_parsed("((@ai [], 1, @a{ss} {}, 1, %@ai, 2, @as [], 1, false), @u 1, %i, true)",
-                                          roleSet, static_cast<gint32>(limits.busListItems))});
-  }
-  auto replies = send(std::move(calls), timeoutMs);
-  if (replies[0].failure == Failure::unsupported) {
-    std::lock_guard g(lock_);
-    if (subtreeCalls_.size() > limits.busApplications) subtreeCalls_.clear();
-    subtreeCalls_[top.busName] = false;
-  }
-  if (replies[0].failure != Failure::none) return;
-  auto told = subtreeOf(replies[0].message.get(), top.busName, top.path, true);
-  if (!told) return;
-  // The roles, when every list came whole: a list that may have been cut
-  // would leave a bit unset on the objects after the cut.
-  std::unordered_map<std::string, uint32_t> roleOf;
-  bool whole = true;
-  for (int bit = 0; whole && bit < bits; ++bit) {
-    const Reply& r = replies[1 + bit];
-    auto listed = r.failure == Failure::none ? ReplyReader::references(r.message.get(), top.busName) : std::nullopt;
-    if (!listed || listed->size() >= limits.busListItems) {
-      whole = false;
-      break;
+    if (mirrored(root)) {
+      const std::string key = ObjectMirror::key(root.busName, root.path);
+      if (auto kept = mirror_.find(key, now); kept && kept->partSize != told->size()) {
+        auto marked = std::make_shared<MirroredObject>(*kept);
+        marked->partSize = told->size();
+        mirror_.keep(key, std::move(marked), now);
+      }
     }
-    for (const auto& ref : *listed)
-      if (ref.busName.empty()) roleOf[ref.path] |= 1u << bit;
-  }
-  if (whole)
-    for (auto& [path, k] : *told)
-      if (auto it = roleOf.find(path); it != roleOf.end() && path != top.path) k.role = roleName(it->second);
-  markPart(top, told->size());
-  known.merge(*told);
-}
-
-void AtspiAccessibility::markPart(const Element& root, size_t objects) {
-  if (!mirrored(root)) return;
-  const auto now = now_();
-  const std::string key = ObjectMirror::key(root.busName, root.path);
-  if (auto kept = mirror_.find(key, now); kept && kept->partSize != objects) {
-    auto marked = std::make_shared<MirroredObject>(*kept);
-    marked->partSize = objects;
-    mirror_.keep(key, std::move(marked), now);
+    toldRoots[root.path] = told->size();
+    known.merge(*told);
   }
 }
 
@@ -629,34 +562,30 @@ namespace {
 
 // Whether every object of a part was read and every list below it made: only
 // then can the answer stand for the part in a later read.
-// Its objects, when it was.
-std::optional<size_t> wholeAnswer(const AtspiAccessibility::Fetched& root) {
+bool wholeAnswer(const AtspiAccessibility::Fetched& root) {
   using Element = AtspiAccessibility::Element;
   std::vector<const AtspiAccessibility::Fetched*> open{&root};
-  size_t objects = 0;
   while (!open.empty()) {
     const auto* f = open.back();
     open.pop_back();
-    ++objects;
-    if (!f->readable || f->failure != Failure::none || f->translation.busy) return std::nullopt;
+    if (!f->readable || f->failure != Failure::none || f->translation.busy) return false;
     if (f->refs.empty()) continue;
-    if (!f->made) return std::nullopt;
+    if (!f->made) return false;
     for (const AXElement& child : *f->made) {
       const auto* e = static_cast<const Element*>(child.get());
       if (e->kind == Element::Kind::run) continue;
-      if (!e->prefetched) return std::nullopt;
+      if (!e->prefetched) return false;
       open.push_back(e->prefetched.get());
     }
   }
-  return objects;
+  return true;
 }
 
 }  // namespace
 
-void AtspiAccessibility::keepPart(const Element& root, const std::shared_ptr<const Fetched>& answer) {
-  if (!mirrored(root)) return;
-  if (const auto objects = wholeAnswer(*answer))
-    parts_.keep(ObjectMirror::key(root.busName, root.path), answer, answer->childCount, *objects, now_());
+void AtspiAccessibility::keepPart(const Element& root, const std::shared_ptr<const Fetched>& answer, size_t objects) {
+  if (!mirrored(root) || !wholeAnswer(*answer)) return;
+  parts_.keep(ObjectMirror::key(root.busName, root.path), answer, answer->childCount, objects, now_());
 }
 
 std::vector<std::shared_ptr<const AtspiAccessibility::Fetched>> AtspiAccessibility::keptParts(
@@ -735,7 +664,6 @@ std::vector<AXElement> AtspiAccessibility::children(const Element& parent, const
     std::vector<std::shared_ptr<const AtspiObject>>* into;
     bool forced;  // read whatever the budget: the top, and the inline elements its list needs
     int depth;    // of inline elements below the top
-    bool inPart = false;  // below a page part's root
   };
   struct Read {
     Fetched* ahead;  // null for the top
@@ -755,25 +683,15 @@ std::vector<AXElement> AtspiAccessibility::children(const Element& parent, const
   // only parts deep and narrow enough that one call holds the browser no
   // longer than the part is large.
   KnownSubtree known;
-  std::unordered_set<std::string> toldRoots;  // the parts asked whole, by their root's path
-  // The top of a page's content read for the first time (since the mirror
-  // last forgot): everything below it is asked at once.
-  if (ahead > 0 && parent.inWeb && parent.pageDepth == 1 && mirrored(parent)) {
-    const auto kept = mirror_.find(ObjectMirror::key(parent.busName, parent.path), now_());
-    if (kept && kept->partSize == 0) learnWhole(parent, parent.timeoutMs->load(), known);
-  }
+  std::unordered_map<std::string, size_t> toldRoots;  // the parts asked whole, by their root's path
   while (!level.empty()) {
     if (ahead > 0) {
       std::vector<Part> parts;
-      for (Open& open : level) {
+      for (const Open& open : level) {
         const Element& e = *open.element;
-        if (open.inPart || !e.inWeb || e.pageDepth < limits.subtreeDepth || open.count == 0 ||
-            open.fetched->refs.size() > limits.subtreeFanOut)
-          continue;
-        // A part's root: told whole already (by the answer for the whole
-        // page), or asked for whole now.
-        if (known.contains(e.path)) toldRoots.insert(e.path);
-        else parts.push_back({&e, &open.fetched->refs});
+        if (e.inWeb && e.pageDepth >= limits.subtreeDepth && open.count > 0 &&
+            open.fetched->refs.size() <= limits.subtreeFanOut && !known.contains(e.path))
+          parts.push_back({&e, &open.fetched->refs});
       }
       if (!parts.empty()) learnSubtrees(parts, parent.timeoutMs->load(), known, toldRoots);
     }
@@ -848,8 +766,7 @@ std::vector<AXElement> AtspiAccessibility::children(const Element& parent, const
       if (!needed) budget -= cf->refs.size();
       auto& into = cf->children.emplace();
       read.push_back({cf, c.get(), cf, &into});
-      next.push_back({c.get(), cf, cf->refs.size(), &into, needed, needed ? open.depth + 1 : 0,
-                      open.inPart || toldRoots.contains(open.element->path)});
+      next.push_back({c.get(), cf, cf->refs.size(), &into, needed, needed ? open.depth + 1 : 0});
     }
     level = std::move(next);
   }
@@ -888,7 +805,8 @@ std::vector<AXElement> AtspiAccessibility::children(const Element& parent, const
   }
   // The parts asked whole, read whole, are kept for the reads to come.
   for (const auto& [object, element] : elementOf)
-    if (element->prefetched && toldRoots.contains(element->path)) keepPart(*element, element->prefetched);
+    if (auto it = toldRoots.find(element->path); it != toldRoots.end() && element->prefetched)
+      keepPart(*element, element->prefetched, it->second);
   if (top.size() > longest) top.resize(longest);
   return top;
 }

@@ -17,7 +17,6 @@
 #include <condition_variable>
 #include <map>
 #include <unordered_map>
-#include <unordered_set>
 #include <optional>
 #include <memory>
 #include <mutex>
@@ -98,18 +97,9 @@ class AtspiAccessibility : public Accessibility {
   // asked for, asked again before anything else of it is read.
   using Part = std::pair<const Element*, const std::vector<Reference>*>;
   // Asks for the subtrees of `roots` in one volley and adds what they tell
-  // to `known`; the path of each root told to `toldRoots`.
+  // to `known`; the path of each root told, with its part's size, to `told`.
   void learnSubtrees(const std::vector<Part>& roots, int timeoutMs, KnownSubtree& known,
-                     std::unordered_set<std::string>& toldRoots);
-  // Notes the size of the part `root` was the root of when asked whole.
-  void markPart(const Element& root, size_t objects);
-  // The subtree below `top`, the top of a page's content read for the first
-  // time, in one volley: what a subtree call tells of every object, and
-  // every object's role, told a bit of its number at a time by calls that
-  // list the objects whose role has that bit. A walk then asks per object
-  // only what no subtree call tells (a state, a link's address, Gecko's
-  // text). `top` becomes a part's root for the mirror's sake (its size).
-  void learnWhole(const Element& top, int timeoutMs, KnownSubtree& known);
+                     std::unordered_map<std::string, size_t>& toldRoots);
   // Of the children `made` (the `madeFor`th of `parents` each), the page
   // parts whose last whole answer stands: neither the newest of its list,
   // nor shown, nor changed in structure, nor due. Null for the others.
@@ -117,7 +107,7 @@ class AtspiAccessibility : public Accessibility {
                                                         const std::vector<std::shared_ptr<Element>>& made,
                                                         const std::vector<size_t>& madeFor, const KnownSubtree& known);
   // Keeps the part `root` asked whole when its whole answer was read.
-  void keepPart(const Element& root, const std::shared_ptr<const Fetched>& answer);
+  void keepPart(const Element& root, const std::shared_ptr<const Fetched>& answer, size_t objects);
   std::shared_ptr<const Fetched> fetched(const Element& e);
   std::vector<AXElement> children(const Element& e, const Fetched& f, size_t longest, size_t ahead);
   // `error`: why there is no list, when the application did not answer.
