@@ -1,0 +1,58 @@
+"""What the agent costs while one browser in front shows many chat windows:
+starts its own desktop (as bench/live_read.py does), a Chromium (or, with
+ZEL_BENCH_BROWSER=firefox, a Firefox) with WINDOWS windows of a TURNS-turn
+Claude chat each (distinct chats), runs zel-ax serve, and reports the CPU of
+the agent, the browser and the bus daemon once the agent's first read of
+them all is done, the idle browser subtracted.
+
+    /usr/bin/python3 bench/live_windows.py [WINDOWS] [TURNS] [SERVE_SECONDS]
+
+Defaults: 20 windows of 400 turns (200 pairs), 30 seconds."""
+
+import os
+import shutil
+import sys
+import tempfile
+import time
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, HERE)
+sys.path.insert(0, os.path.join(os.path.dirname(HERE), "tests", "live"))
+import live_read  # noqa: E402
+from live_desktop import PAGES, Desktop  # noqa: E402
+
+
+def main():
+    windows = int(sys.argv[1]) if len(sys.argv) > 1 else 20
+    turns = int(sys.argv[2]) if len(sys.argv) > 2 else 400
+    seconds = float(sys.argv[3]) if len(sys.argv) > 3 else 30
+    pages = tempfile.mkdtemp(prefix="zel-bench-pages-")
+    for name in os.listdir(PAGES):
+        shutil.copy(os.path.join(PAGES, name), pages)
+    with open(os.path.join(pages, "claude.ai.html"), "w") as f:
+        f.write(live_read.long_chat(turns))
+    chats = ["4f3e2d1c-0b9a-4876-a5b4-%012x" % i for i in range(windows)]
+    desktop = Desktop(pages)
+    try:
+        desktop.open()
+        desktop.set_accessibility(True)
+        profile = desktop.firefox_profile("windows") if live_read.FIREFOX else None
+        for i, chat in enumerate(chats):
+            url = "https://claude.ai/chat/" + chat
+            if live_read.FIREFOX:
+                desktop.firefox(profile, ([] if i == 0 else ["--new-window"]) + [url])
+            else:
+                desktop.chromium(([] if i == 0 else ["--new-window"]) + [url])
+            desktop.wait_for_window(chat, seconds=120)
+        print("%d windows of a %d-turn chat" % (windows, turns), flush=True)
+        # The browser lays out its pages for a while after their windows
+        # show: the idle figure serve is held against is taken after that.
+        time.sleep(20)
+        live_read.serve(desktop, "%d chat windows, the browser in front" % windows, seconds)
+    finally:
+        desktop.close()
+        shutil.rmtree(pages, ignore_errors=True)
+
+
+if __name__ == "__main__":
+    main()
