@@ -182,17 +182,23 @@ def serve(desktop, what, seconds, arguments=()):
                              share(used) + daemon + browser - quiet["browser"] - quiet["bus daemon"], len(chats())))
 
 
+def page_folder(pages):
+    """A folder of the live desktop's pages, with `pages` (file name: text)
+    in place of its own; the caller removes it."""
+    folder = tempfile.mkdtemp(prefix="zel-bench-pages-")
+    for name in os.listdir(PAGES):
+        shutil.copy(os.path.join(PAGES, name), folder)
+    for name, text in pages.items():
+        with open(os.path.join(folder, name), "w") as f:
+            f.write(text)
+    return folder
+
+
 def main():
     turns = int(sys.argv[1]) if len(sys.argv) > 1 else 300
     serve_seconds = float(sys.argv[2]) if len(sys.argv) > 2 else 60
     stories = int(sys.argv[3]) if len(sys.argv) > 3 else 10000
-    pages = tempfile.mkdtemp(prefix="zel-bench-pages-")
-    for name in os.listdir(PAGES):
-        shutil.copy(os.path.join(PAGES, name), pages)
-    with open(os.path.join(pages, "claude.ai.html"), "w") as f:
-        f.write(long_chat(turns))
-    with open(os.path.join(pages, "news.example.html"), "w") as f:
-        f.write(long_news(stories))
+    pages = page_folder({"claude.ai.html": long_chat(turns), "news.example.html": long_news(stories)})
     desktop = Desktop(pages)
     try:
         desktop.open()

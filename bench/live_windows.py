@@ -12,25 +12,20 @@ Defaults: 20 windows of 400 turns (200 pairs), 30 seconds."""
 import os
 import shutil
 import sys
-import tempfile
 import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
 sys.path.insert(0, os.path.join(os.path.dirname(HERE), "tests", "live"))
 import live_read  # noqa: E402
-from live_desktop import PAGES, Desktop  # noqa: E402
+from live_desktop import Desktop  # noqa: E402
 
 
 def main():
     windows = int(sys.argv[1]) if len(sys.argv) > 1 else 20
     turns = int(sys.argv[2]) if len(sys.argv) > 2 else 400
     seconds = float(sys.argv[3]) if len(sys.argv) > 3 else 30
-    pages = tempfile.mkdtemp(prefix="zel-bench-pages-")
-    for name in os.listdir(PAGES):
-        shutil.copy(os.path.join(PAGES, name), pages)
-    with open(os.path.join(pages, "claude.ai.html"), "w") as f:
-        f.write(live_read.long_chat(turns))
+    pages = live_read.page_folder({"claude.ai.html": live_read.long_chat(turns)})
     chats = ["4f3e2d1c-0b9a-4876-a5b4-%012x" % i for i in range(windows)]
     desktop = Desktop(pages)
     try:
