@@ -734,9 +734,11 @@ class ReadsCutShort(unittest.TestCase):
             d.stop(browser)
             wait_for("the browser gone", lambda: agent.chat_lines(CHROME)[-1]["read"] == "not_running", 30)
             # Nothing between the kill and "not_running" but a line about a
-            # read that had ended before it (with the whole chat: checked below).
+            # read that had ended before it (with the whole chat: checked
+            # below), or one saying the read cut short failed, with no chat.
             after_kill = agent.chat_lines(CHROME)[printed:]
-            self.assertTrue(all(l["chats"] for l in after_kill[:-1]), after_kill)
+            self.assertTrue(all(l["chats"] if l["read"] == "ok" else not l["chats"] for l in after_kill[:-1]),
+                            after_kill)
             seen = len(agent.chat_lines(CHROME))
             browser = d.chromium([self.LONG], profile="cut")
             d.wait_for_window(CLAUDE, browser="Chromium")
