@@ -560,6 +560,13 @@ void AtspiAccessibility::learnSubtrees(const std::vector<Part>& roots, int timeo
 
 namespace {
 
+// Whether `c`, listed in a page, may be the root of a part a read asks for
+// whole (or keeps whole): deep enough, of an application whose objects keep
+// their paths, and not inside a part already told.
+bool partRoot(const AtspiAccessibility::Element& c, const AtspiAccessibility::KnownSubtree& known) {
+  return c.inWeb && c.pageDepth >= limits.subtreeDepth && mirrored(c) && !known.contains(c.path);
+}
+
 // Whether every object of a part was read and every list below it made: only
 // then can the answer stand for the part in a later read.
 bool wholeAnswer(const AtspiAccessibility::Fetched& root) {
@@ -597,7 +604,7 @@ std::vector<std::shared_ptr<const AtspiAccessibility::Fetched>> AtspiAccessibili
   std::vector<size_t> newest(parents.size(), SIZE_MAX);  // of each list: its last part, where turns are added
   for (size_t i = 0; i < made.size(); ++i) {
     const Element& c = *made[i];
-    if (!c.inWeb || c.pageDepth < limits.subtreeDepth || !mirrored(c) || known.contains(c.path)) continue;
+    if (!partRoot(c, known)) continue;
     newest[madeFor[i]] = i;
     kept[i] = parts_.find(ObjectMirror::key(c.busName, c.path), now);
   }
@@ -723,8 +730,7 @@ std::vector<AXElement> AtspiAccessibility::children(const Element& parent, const
       const auto now = now_();
       for (size_t i = 0; i < made.size(); ++i) {
         const auto& c = made[i];
-        if (reused[i] || !c->inWeb || c->pageDepth < limits.subtreeDepth || !mirrored(*c) || known.contains(c->path))
-          continue;
+        if (reused[i] || !partRoot(*c, known)) continue;
         const auto kept = mirror_.find(ObjectMirror::key(c->busName, c->path), now);
         if (!kept || kept->partSize == 0 || kept->partSize > left) continue;
         left -= kept->partSize;
