@@ -539,6 +539,39 @@ TEST(PartMemo, KeepingMoreObjectsThanTheLimitForgetsWhatWasKept) {
   EXPECT_FALSE(memo.find("a 4", now));
 }
 
+TEST(PartMemo, AStructureEventForgetsThePartThatHoldsItsObjectAndNoOther) {
+  PartMemo<std::string> memo;
+  const auto now = PartMemo<std::string>::Time{} + std::chrono::hours(1);
+  const auto part = std::make_shared<std::string>("part");
+  memo.keep("a 1", part, 2, 3, now, {"a 1", "a 11", "a 12"}, true);
+  memo.keep("a 2", part, 1, 2, now, {"a 2", "a 21"}, true);
+  ASSERT_TRUE(memo.find("a 1", now));
+  EXPECT_TRUE(memo.find("a 1", now)->heard);
+  // The list both parts are in, and an object of no part: nothing kept changed.
+  memo.changed({"a 0", "b 12"});
+  EXPECT_TRUE(memo.find("a 1", now));
+  EXPECT_TRUE(memo.find("a 2", now));
+  // A child added deep in the first part.
+  memo.changed({"a 12"});
+  EXPECT_FALSE(memo.find("a 1", now));
+  EXPECT_TRUE(memo.find("a 2", now));
+  EXPECT_EQ(memo.objects(), 2u);
+  // Asked again, it is kept again, and only its own objects name it.
+  memo.keep("a 1", part, 2, 2, now, {"a 1", "a 11"}, true);
+  memo.changed({"a 12"});
+  EXPECT_TRUE(memo.find("a 1", now));
+  // Events missed: every part kept is checked another way.
+  memo.unheard();
+  EXPECT_FALSE(memo.find("a 1", now)->heard);
+  EXPECT_FALSE(memo.find("a 2", now)->heard);
+  // An object that moved to another part names that part only.
+  memo.keep("a 3", part, 1, 2, now, {"a 3", "a 21"}, true);
+  EXPECT_FALSE(memo.find("a 2", now));
+  memo.changed({"a 21"});
+  EXPECT_FALSE(memo.find("a 3", now));
+  EXPECT_TRUE(memo.find("a 1", now));
+}
+
 TEST(Processes, LanguagesComeFromTheLocaleVariables) {
   using Env = std::map<std::string, std::string>;
   const std::vector<std::pair<Env, std::optional<std::string>>> cases = {

@@ -426,25 +426,35 @@ class ChangingChat(unittest.TestCase):
 
     def test_the_newest_turn_and_the_turns_on_screen_are_read_at_once(self):
         """With the agent's minute between two whole reads of a part, a
-        change to the newest turn (streamed while it is off screen) and to a
-        turn on screen is in the next read that follows it."""
+        change to the newest turn (streamed while it is off screen), to a
+        turn on screen, and to the structure of an older turn off screen (a
+        code block added deep in it) is in the next read that follows it."""
         desktop.drive_afresh()
-        browser = desktop.chromium(["https://claude.ai/chat/" + CLAUDE + "?driven"], profile="at-once")
+        self.read_at_once(desktop.chromium(["https://claude.ai/chat/" + CLAUDE + "?driven"], profile="at-once"),
+                          CHROME, "Chromium")
+
+    def test_firefox_reads_the_newest_turn_and_the_turns_on_screen_at_once(self):
+        desktop.drive_afresh()
+        self.read_at_once(desktop.firefox(desktop.firefox_profile("at-once"),
+                                          ["https://claude.ai/chat/" + CLAUDE + "?driven"]), FIREFOX, "Firefox")
+
+    def read_at_once(self, browser, app, name):
         recorder = None
         try:
-            desktop.wait_for_window(CLAUDE, browser="Chromium")
+            desktop.wait_for_window(CLAUDE, browser=name)
             for n in range(30):
                 desktop.drive({"op": "append", "text": "turn %d of a long chat" % n})
             desktop.drive({"op": "scroll", "y": 0})
-            fresh = lambda: json.dumps(capture("record", "--app", CHROME))
+            fresh = lambda: json.dumps(capture("record", "--app", app))
             wait_for("the long chat", lambda: "turn 29 of a long chat" in fresh(), 60, every=0.5)
-            recorder = KeptReader(CHROME)
+            recorder = KeptReader(app)
             kept = lambda: json.dumps(recorder.read())
 
             started = time.monotonic()
             wait_for("the chat read", lambda: "turn 29 of a long chat" in kept(), 30)
             for step, said in [({"op": "stream", "word": "streamedAtTheBottom"}, "streamedAtTheBottom"),
-                               ({"op": "edit", "turn": 0, "text": "editedOnScreen"}, "editedOnScreen")]:
+                               ({"op": "edit", "turn": 0, "text": "editedOnScreen"}, "editedOnScreen"),
+                               ({"op": "code", "turn": 20, "text": "codeAddedOffScreen"}, "codeAddedOffScreen")]:
                 desktop.drive(step)
                 wait_for("the browser to show %s" % said, lambda: said in fresh(), 30, every=0.2)
                 self.assertTrue(said in kept(), "the next read after %s does not show it" % step["op"])

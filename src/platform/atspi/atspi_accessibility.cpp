@@ -86,7 +86,7 @@ struct AtspiAccessibility::Known {
 };
 
 AtspiAccessibility::AtspiAccessibility(const Bus& bus, const SwitchRecord* record, Now now, double partRecheck)
-    : bus_(bus), record_(record), now_(std::move(now)), parts_(partRecheck) {}
+    : bus_(bus), record_(record), now_(std::move(now)), parts_(partRecheck), structure_(bus) {}
 
 AtspiAccessibility::~AtspiAccessibility() { restoreSwitch(); }
 
@@ -568,9 +568,12 @@ bool partRoot(const AtspiAccessibility::Element& c, const AtspiAccessibility::Kn
 }
 
 // Whether every object of a part was read and every list below it made: only
-// then can the answer stand for the part in a later read.
-bool wholeAnswer(const AtspiAccessibility::Fetched& root) {
+// then can the answer stand for the part in a later read. `members` gets the
+// keys of its objects.
+bool wholeAnswer(const AtspiAccessibility::Element& rootElement, const AtspiAccessibility::Fetched& root,
+                 std::vector<std::string>& members) {
   using Element = AtspiAccessibility::Element;
+  members.push_back(ObjectMirror::key(rootElement.busName, rootElement.path));
   std::vector<const AtspiAccessibility::Fetched*> open{&root};
   while (!open.empty()) {
     const auto* f = open.back();
@@ -582,6 +585,7 @@ bool wholeAnswer(const AtspiAccessibility::Fetched& root) {
       const auto* e = static_cast<const Element*>(child.get());
       if (e->kind == Element::Kind::run) continue;
       if (!e->prefetched) return false;
+      members.push_back(ObjectMirror::key(e->busName, e->path));
       open.push_back(e->prefetched.get());
     }
   }
@@ -590,15 +594,31 @@ bool wholeAnswer(const AtspiAccessibility::Fetched& root) {
 
 }  // namespace
 
-void AtspiAccessibility::keepPart(const Element& root, const std::shared_ptr<const Fetched>& answer, size_t objects) {
-  if (!mirrored(root) || !wholeAnswer(*answer)) return;
-  parts_.keep(ObjectMirror::key(root.busName, root.path), answer, answer->childCount, objects, now_());
+void AtspiAccessibility::keepPart(const Element& root, const std::shared_ptr<const Fetched>& answer, size_t objects,
+                                  const std::optional<std::unordered_set<std::string>>& heard) {
+  std::vector<std::string> members;
+  if (!mirrored(root) || !wholeAnswer(root, *answer, members)) return;
+  // Changed in structure while it was asked: the answer may be from before.
+  if (heard)
+    for (const auto& member : members)
+      if (heard->contains(member)) return;
+  parts_.keep(ObjectMirror::key(root.busName, root.path), answer, answer->childCount, objects, now_(),
+              std::move(members), heard.has_value());
+}
+
+void AtspiAccessibility::takeStructureEvents() {
+  std::lock_guard g(heardLock_);
+  auto heard = structure_.since(heardUpTo_);
+  if (heard.whole) parts_.changed(heard.keys);
+  else parts_.unheard();
+  heardUpTo_ = heard.upTo;
 }
 
 std::vector<std::shared_ptr<const AtspiAccessibility::Fetched>> AtspiAccessibility::keptParts(
     const std::vector<const Element*>& parents, const std::vector<std::shared_ptr<Element>>& made,
     const std::vector<size_t>& madeFor, const KnownSubtree& known) {
   std::vector<std::shared_ptr<const Fetched>> out(made.size());
+  takeStructureEvents();
   const auto now = now_();
   std::vector<std::optional<PartMemo<Fetched>::Entry>> kept(made.size());
   std::vector<size_t> newest(parents.size(), SIZE_MAX);  // of each list: its last part, where turns are added
@@ -610,7 +630,8 @@ std::vector<std::shared_ptr<const AtspiAccessibility::Fetched>> AtspiAccessibili
   }
   // One volley of text-free questions: which children of each list are on
   // screen (Collection.GetMatches on the showing state, not below the
-  // children), and how many children each kept part's root has now.
+  // children), and, unless structure events would have told, how many
+  // children each kept part's root has now.
   std::vector<Call> calls;
   std::vector<size_t> shownAsked(parents.size(), SIZE_MAX);
   std::vector<size_t> countAsked(made.size(), SIZE_MAX);
@@ -624,6 +645,7 @@ std::vector<std::shared_ptr<const AtspiAccessibility::Fetched>> AtspiAccessibili
                                             "@u 1, 0, false)",
                                             static_cast<gint32>(1u << ATSPI_STATE_SHOWING))});
     }
+    if (kept[i]->heard) continue;
     countAsked[i] = calls.size();
     calls.push_back({made[i]->busName, made[i]->path, "org.freedesktop.DBus.Properties", "Get",
                      g_variant_new("(ss)", accessibleInterface, "ChildCount")});
@@ -640,9 +662,12 @@ std::vector<std::shared_ptr<const AtspiAccessibility::Fetched>> AtspiAccessibili
     }
   }
   for (size_t i = 0; i < made.size(); ++i) {
-    if (countAsked[i] == SIZE_MAX || !shown[madeFor[i]] || shown[madeFor[i]]->contains(made[i]->path)) continue;
-    const Reply& r = replies[countAsked[i]];
-    if (r.failure != Failure::none || ReplyReader::boxedInteger(r.message.get()) != kept[i]->childCount) continue;
+    if (!kept[i] || newest[madeFor[i]] == i || !shown[madeFor[i]] || shown[madeFor[i]]->contains(made[i]->path))
+      continue;
+    if (!kept[i]->heard) {
+      const Reply& r = replies[countAsked[i]];
+      if (r.failure != Failure::none || ReplyReader::boxedInteger(r.message.get()) != kept[i]->childCount) continue;
+    }
     out[i] = kept[i]->answer;
   }
   return out;
@@ -691,6 +716,12 @@ std::vector<AXElement> AtspiAccessibility::children(const Element& parent, const
   // longer than the part is large.
   KnownSubtree known;
   std::unordered_map<std::string, size_t> toldRoots;  // the parts asked whole, by their root's path
+  // Structure events heard from here on may be of what is asked below.
+  std::optional<uint64_t> from;
+  if (ahead > 0) {
+    structure_.listen();
+    from = structure_.mark();
+  }
   while (!level.empty()) {
     if (ahead > 0) {
       std::vector<Part> parts;
@@ -810,9 +841,14 @@ std::vector<AXElement> AtspiAccessibility::children(const Element& parent, const
     else top = std::move(list);
   }
   // The parts asked whole, read whole, are kept for the reads to come.
-  for (const auto& [object, element] : elementOf)
-    if (auto it = toldRoots.find(element->path); it != toldRoots.end() && element->prefetched)
-      keepPart(*element, element->prefetched, it->second);
+  if (!toldRoots.empty()) {
+    std::optional<std::unordered_set<std::string>> heard;
+    if (auto since = structure_.since(from.value_or(0)); from && since.whole)
+      heard.emplace(std::make_move_iterator(since.keys.begin()), std::make_move_iterator(since.keys.end()));
+    for (const auto& [object, element] : elementOf)
+      if (auto it = toldRoots.find(element->path); it != toldRoots.end() && element->prefetched)
+        keepPart(*element, element->prefetched, it->second, heard);
+  }
   if (top.size() > longest) top.resize(longest);
   return top;
 }

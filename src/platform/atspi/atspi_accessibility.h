@@ -17,6 +17,7 @@
 #include <condition_variable>
 #include <map>
 #include <unordered_map>
+#include <unordered_set>
 #include <optional>
 #include <memory>
 #include <mutex>
@@ -28,6 +29,7 @@
 #include "platform/atspi/bus.h"
 #include "platform/atspi/object_mirror.h"
 #include "platform/atspi/part_memo.h"
+#include "platform/atspi/structure_events.h"
 #include "platform/atspi/switch_record.h"
 
 namespace zel::platform::atspi {
@@ -107,7 +109,13 @@ class AtspiAccessibility : public Accessibility {
                                                         const std::vector<std::shared_ptr<Element>>& made,
                                                         const std::vector<size_t>& madeFor, const KnownSubtree& known);
   // Keeps the part `root` asked whole when its whole answer was read.
-  void keepPart(const Element& root, const std::shared_ptr<const Fetched>& answer, size_t objects);
+  // `heard`: the structure events heard since it was asked, when none was
+  // missed (none of them of the part's objects, or it is not kept).
+  void keepPart(const Element& root, const std::shared_ptr<const Fetched>& answer, size_t objects,
+                const std::optional<std::unordered_set<std::string>>& heard);
+  // Takes the structure events heard since the last read took them: the
+  // parts they changed are forgotten.
+  void takeStructureEvents();
   std::shared_ptr<const Fetched> fetched(const Element& e);
   std::vector<AXElement> children(const Element& e, const Fetched& f, size_t longest, size_t ahead);
   // `error`: why there is no list, when the application did not answer.
@@ -133,6 +141,9 @@ class AtspiAccessibility : public Accessibility {
   Now now_;
   ObjectMirror mirror_;
   PartMemo<Fetched> parts_;
+  StructureEvents structure_;
+  std::mutex heardLock_;  // guards `heardUpTo_`; held while the memo takes events
+  uint64_t heardUpTo_ = 0;  // the mark up to which the memo took structure events
   std::mutex lock_;  // guards the members below; never held across a bus call
   std::map<std::string, BusApp> known_;  // by bus name; a bus name is never reused
   std::map<std::string, bool> subtreeCalls_;  // by bus name: whether it answers Collection.GetTree

@@ -158,6 +158,13 @@ GDBusConnection* Bus::current() const {
   return out;
 }
 
+GDBusConnection* Bus::connectionNow(uint64_t& generation) const {
+  GDBusConnection* c = current();
+  std::lock_guard g(lock_);
+  generation = generation_;
+  return c;
+}
+
 uint64_t Bus::generation() const {
   GDBusConnection* c = current();
   g_object_unref(c);

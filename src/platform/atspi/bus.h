@@ -74,6 +74,10 @@ class Bus {
   GDBusConnection* session() const { return session_; }
   // The accessibility bus as first connected, for listening to its signals.
   GDBusConnection* accessibility() const { return first_; }
+  // The accessibility bus connection now (connected again when the bus came
+  // back), a reference of the caller's own, and its `generation`: for
+  // listening to its signals.
+  GDBusConnection* connectionNow(uint64_t& generation) const;
   // Counts the connections made to the accessibility bus: a bus started
   // again (its daemon died) has other applications under the same names.
   uint64_t generation() const;

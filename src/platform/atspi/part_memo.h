@@ -2,13 +2,15 @@
 // The last whole answer of each page part (a message, a section), so that a
 // later read need not ask a part nobody can be changing: a part is asked
 // whole again when it is the newest of its list, shown on screen, changed
-// in structure (a different child count), or due. Each part comes due at
+// in structure (a children-changed event inside it, or, while such events
+// are not heard, a different child count), or due. Each part comes due at
 // most `recheck` seconds after it was last asked whole, at a point spread
 // over the second half of that time by the part's key, so that the parts a
 // first read learnt together are not all asked again at once.
 //
-// Only text-free facts decide whether a kept answer stands (a child count,
-// a showing state): the agent hears of no change that carries text.
+// Only text-free facts decide whether a kept answer stands (a structure
+// event, a child count, a showing state): the agent hears of no change that
+// carries text.
 //
 // Pure bookkeeping: times come in as values. Safe from any thread.
 
@@ -20,6 +22,7 @@
 #include <optional>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 #include "base/limits.h"
 
@@ -36,6 +39,12 @@ class PartMemo {
     std::shared_ptr<const Answer> answer;
     int32_t childCount = 0;  // of the part's root, as the answer told it
     size_t objects = 0;      // in the part
+    // The keys of the part's objects, by which a structure event names it.
+    std::shared_ptr<const std::vector<std::string>> members;
+    // Whether every structure event since the part was asked was heard: then
+    // a change of its structure would have forgotten it, and its child count
+    // need not be asked.
+    bool heard = false;
     Time asked{};            // when it was asked whole
     Time due{};              // when it is asked whole again, whatever else holds
   };
@@ -56,29 +65,54 @@ class PartMemo {
     auto it = entries_.find(key);
     if (it == entries_.end()) return std::nullopt;
     if (now >= it->second.due || now < it->second.asked) {
-      objects_ -= it->second.objects;
-      entries_.erase(it);
+      erase(it);
       return std::nullopt;
     }
     return it->second;
   }
 
+  // Forgets the parts that hold any of the objects `keys` (their structure
+  // changed).
+  void changed(const std::vector<std::string>& keys) {
+    std::lock_guard g(lock_);
+    for (const auto& key : keys) {
+      auto owner = owners_.find(key);
+      if (owner == owners_.end()) continue;
+      if (auto it = entries_.find(owner->second); it != entries_.end()) erase(it);
+    }
+  }
+
+  // Some structure events were missed: every part kept is checked by its
+  // child count from now on.
+  void unheard() {
+    std::lock_guard g(lock_);
+    for (auto& [key, entry] : entries_) entry.heard = false;
+  }
+
   // Keeps a part asked whole at `now`; beyond `limits.partMemoObjects`
   // objects everything kept is forgotten (a later read asks again).
+  // `members`: the keys of its objects; `heard`: whether every structure
+  // event since it was asked was heard (and none was of it).
   void keep(const std::string& key, std::shared_ptr<const Answer> answer, int32_t childCount, size_t objects,
-            Time now) {
-    Entry entry{std::move(answer), childCount, objects, now, dueAfter(key, now)};
+            Time now, std::vector<std::string> members = {}, bool heard = false) {
+    Entry entry{std::move(answer), childCount, objects,
+                std::make_shared<const std::vector<std::string>>(std::move(members)), heard, now, dueAfter(key, now)};
     std::lock_guard g(lock_);
-    if (auto it = entries_.find(key); it != entries_.end()) {
-      objects_ -= it->second.objects;
-      entries_.erase(it);
-    }
+    if (auto it = entries_.find(key); it != entries_.end()) erase(it);
     if (objects_ + objects > limits.partMemoObjects) {
       entries_.clear();
+      owners_.clear();
       objects_ = 0;
     }
     if (objects > limits.partMemoObjects) return;
     objects_ += objects;
+    for (const auto& member : *entry.members) {
+      // A member another part held is no longer that part's.
+      if (auto owner = owners_.find(member); owner != owners_.end() && owner->second != key) {
+        if (auto it = entries_.find(owner->second); it != entries_.end()) erase(it);
+      }
+      owners_[member] = key;
+    }
     entries_.emplace(key, std::move(entry));
   }
 
@@ -86,6 +120,7 @@ class PartMemo {
   void forget() {
     std::lock_guard g(lock_);
     entries_.clear();
+    owners_.clear();
     objects_ = 0;
   }
 
@@ -95,9 +130,19 @@ class PartMemo {
   }
 
  private:
+  using Entries = std::unordered_map<std::string, Entry>;
+  // `lock_` held.
+  void erase(typename Entries::iterator it) {
+    for (const auto& member : *it->second.members)
+      if (auto owner = owners_.find(member); owner != owners_.end() && owner->second == it->first) owners_.erase(owner);
+    objects_ -= it->second.objects;
+    entries_.erase(it);
+  }
+
   const double recheck_;
   mutable std::mutex lock_;  // guards the members below; nothing is called under it
-  std::unordered_map<std::string, Entry> entries_;
+  Entries entries_;
+  std::unordered_map<std::string, std::string> owners_;  // the key of the part each member object is in
   size_t objects_ = 0;
 };
 
