@@ -1,10 +1,15 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <map>
+#include <set>
+
 #include "profile/linkedin/linkedin_read_plan.h"
 #include "profile/profile_read_plan.h"
 #include "profile/x/x_read_plan.h"
 #include "trees/read_plan.h"
 #include "trees/recorded_source.h"
+#include "trees/sealed_subtrees.h"
 #include "support/trees.h"
 
 namespace zel {
@@ -42,6 +47,72 @@ TEST(PlannedWalk, TheBudgetCutsTheTree) {
   RecordedSource deepSource;
   EXPECT_EQ(count(PlannedWalk::walk(deepSource, &deep, nullptr, 60000)), 60000u);
   EXPECT_EQ(count(PlannedWalk::walk(deepSource, &deep, nullptr, 59999)), 59999u);
+}
+
+// A recorded source whose system says some subtrees are fixed, and that fails
+// to read some elements.
+class SealingSource : public RecordedSource {
+ public:
+  std::map<const AXNode*, uint64_t> seals;
+  std::set<const AXNode*> failing;
+  SealedSubtrees kept;
+  size_t failures = 0;
+
+  ElementValues<Element> full(Element node, size_t longestList = SIZE_MAX) {
+    if (failing.contains(node)) ++failures;
+    return RecordedSource::full(node, longestList);
+  }
+  std::optional<uint64_t> seal(Element e) {
+    auto it = seals.find(e);
+    return it == seals.end() ? std::nullopt : std::optional(it->second);
+  }
+  std::shared_ptr<const SealedSubtrees::Subtree> made(uint64_t seal, bool inside) { return kept.find(seal, inside); }
+  void keepMade(uint64_t seal, bool inside, std::shared_ptr<const SealedSubtrees::Subtree> subtree) {
+    kept.keep(seal, inside, std::move(subtree));
+  }
+  size_t failed() const { return failures; }
+};
+
+TEST(PlannedWalk, ASealedSubtreeWalkedWholeIsCopiedByTheNextWalkWithinTheBudget) {
+  AXNode window = el("AXWindow", {el("AXWebArea", {el("AXGroup", {st("a"), el("AXGroup", {st("b")})}), st("c"),
+                                                   el("AXGroup", {el("AXWebArea", {st("frame")})})})});
+  const AXNode& part = window.children[0].children[0];
+  const AXNode& framed = window.children[0].children[2].children[0];
+  const AXNode expected = el("AXWindow", {el("AXWebArea", {part, st("c"), el("AXGroup")})});
+  for (int64_t budget : {60000, 6, 5, 3}) {
+    RecordedSource plain;
+    const AXNode cut = PlannedWalk::walk(plain, &window, nullptr, budget);
+    SealingSource source;
+    source.seals = {{&part, 7}, {&framed, 8}};
+    EXPECT_EQ(PlannedWalk::walk(source, &window, nullptr, budget), cut) << budget;
+    const size_t first = source.fullReads.size();
+    source.fullReads.clear();
+    EXPECT_EQ(PlannedWalk::walk(source, &window, nullptr, budget), cut) << budget;
+    // Only what the budget left whole is copied: the part's four elements
+    // are not read again.
+    if (budget == 60000) {
+      EXPECT_EQ(cut, expected);
+      EXPECT_EQ(source.fullReads.size(), first - 4);
+    } else if (budget <= 5) {
+      EXPECT_EQ(source.fullReads.size(), first) << budget;
+    }
+  }
+  // A walk with an element that failed inside keeps nothing of it; a plan
+  // reads everything itself.
+  SealingSource source;
+  source.seals = {{&part, 7}};
+  source.failing = {&part.children[1].children[0]};
+  PlannedWalk::walk(source, &window, nullptr, 60000);
+  EXPECT_FALSE(source.kept.find(7, true));
+  source.failing.clear();
+  PlannedWalk::walk(source, &window, nullptr, 60000);
+  ASSERT_TRUE(source.kept.find(7, true));
+  EXPECT_EQ(source.kept.find(7, true)->nodes, 4);
+  EXPECT_FALSE(source.kept.find(7, false));
+  source.fullReads.clear();
+  auto plan = profileReadPlan("https://x.com/Sam");
+  PlannedWalk::walk(source, &window, plan.get(), 60000);
+  EXPECT_TRUE(std::find(source.fullReads.begin(), source.fullReads.end(), &part.children[0]) != source.fullReads.end());
 }
 
 // An own LinkedIn profile page, shaped like the real one around the parts

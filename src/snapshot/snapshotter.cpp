@@ -450,7 +450,7 @@ AXSnapshotter::Outcome AXSnapshotter::snapshot(const std::string& bundleID, cons
       if (plan) windowPlan = (*plan)(*url);
     }
     int64_t budget = nodeBudget_;
-    Live source(ax);
+    Live source(ax, sealed_.get());
     auto tree = trees::PlannedWalk::full(source, window.element, windowPlan.get(), false, budget);
     // An element that could not be read is a hole in the tree, not an
     // element without content: the window is passed over for this read.

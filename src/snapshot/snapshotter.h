@@ -15,6 +15,7 @@
 
 #include "snapshot/app_signature.h"
 #include "trees/read_plan.h"
+#include "trees/sealed_subtrees.h"
 #include "browsers/private_windows.h"
 #include "browsers/read_verdicts.h"
 #include "snapshot/target.h"
@@ -86,15 +87,27 @@ class AXSnapshotter {
   class Live {
    public:
     using Element = AXElement;
-    explicit Live(platform::Accessibility& ax) : ax_(ax) {}
+    // `sealed`: what walks made of elements the system says are fixed, kept
+    // between reads; none: everything is read.
+    explicit Live(platform::Accessibility& ax, trees::SealedSubtrees* sealed = nullptr) : ax_(ax), sealed_(sealed) {}
     // At most `longestList` children: the walk never visits more.
     trees::ElementValues<Element> full(const Element& e, size_t longestList);
     trees::ElementValues<Element> addresses(const Element& e, size_t longestList);
     // Elements read so far whose values could not all be read now.
     size_t failed() const { return failed_; }
+    std::optional<uint64_t> seal(const Element& e) {
+      return sealed_ ? ax_.sealed(e) : std::nullopt;
+    }
+    std::shared_ptr<const trees::SealedSubtrees::Subtree> made(uint64_t seal, bool insidePage) {
+      return sealed_ ? sealed_->find(seal, insidePage) : nullptr;
+    }
+    void keepMade(uint64_t seal, bool insidePage, std::shared_ptr<const trees::SealedSubtrees::Subtree> subtree) {
+      if (sealed_) sealed_->keep(seal, insidePage, std::move(subtree));
+    }
 
    private:
     platform::Accessibility& ax_;
+    trees::SealedSubtrees* sealed_;
     size_t failed_ = 0;
   };
 
@@ -149,6 +162,8 @@ class AXSnapshotter {
 
   int64_t nodeBudget_;
   Environment env_;
+  // Shared by every read of this snapshotter, whatever its thread.
+  std::unique_ptr<trees::SealedSubtrees> sealed_ = std::make_unique<trees::SealedSubtrees>();
 };
 
 // The values of one element for a list of attributes: one request, or single

@@ -3,15 +3,30 @@
 // because it is a template; include read_plan.h, not this file.
 
 #include <algorithm>
+#include <concepts>
+#include <memory>
+#include <optional>
 
 #include "base/ax_vocabulary.h"
 #include "trees/read_plan.h"
+#include "trees/sealed_subtrees.h"
 
 namespace zel::trees::PlannedWalk {
 
 namespace detail {
 
 inline bool isWebArea(const AXNode& n) { return n.role && *n.role == AX::WebArea; }
+
+// A source that can say which of its elements stand for a fixed subtree, and
+// keeps what walks made of those (`sealed_subtrees.h`).
+template <class Source>
+concept SealingSource = requires(Source& s, const typename Source::Element& e, bool inside,
+                                 std::shared_ptr<const SealedSubtrees::Subtree> subtree) {
+  { s.seal(e) } -> std::same_as<std::optional<uint64_t>>;
+  { s.made(uint64_t{}, inside) } -> std::same_as<std::shared_ptr<const SealedSubtrees::Subtree>>;
+  s.keepMade(uint64_t{}, inside, subtree);
+  { s.failed() } -> std::same_as<size_t>;
+};
 
 }  // namespace detail
 
@@ -28,6 +43,12 @@ std::optional<AXNode> full(Source& source, const typename Source::Element& eleme
     Mode mode;
     bool insidePage;  // for full frames: whether this node's children are inside a page
     bool inOwnLink;   // for address frames
+    // A full frame of a sealed element, walked without a plan: its seal,
+    // whether it was entered inside a page, the budget and failures before.
+    std::optional<uint64_t> seal = std::nullopt;
+    bool enteredInside = false;
+    int64_t budgetBefore = 0;
+    size_t failedBefore = 0;
   };
 
   // The shared state of the address-only subtree being walked (one at a time).
@@ -39,6 +60,24 @@ std::optional<AXNode> full(Source& source, const typename Source::Element& eleme
 
   // Reads one element in full mode; returns false when it is left out.
   auto enterFull = [&](const Element& e, bool inside, AXNode* into) -> bool {
+    // A subtree made before of the same fixed elements is copied whole, when
+    // it fits in the budget (a plan may cut any subtree short: not with one).
+    std::optional<uint64_t> seal;
+    const int64_t budgetBefore = budget;
+    size_t failedBefore = 0;
+    if constexpr (detail::SealingSource<Source>) {
+      if (!plan) seal = source.seal(e);
+      if (seal) {
+        if (auto made = source.made(*seal, inside); made && made->nodes < budget) {
+          if (detail::isWebArea(made->node) && inside) return false;
+          budget -= made->nodes;
+          if (into) into->children.push_back(made->node);
+          else root = made->node;
+          return true;
+        }
+        failedBefore = source.failed();
+      }
+    }
     budget -= 1;
     // Children past the budget would never be visited: they are not asked for.
     ElementValues<Element> values = source.full(e, static_cast<size_t>(std::max<int64_t>(budget, 0)));
@@ -56,7 +95,8 @@ std::optional<AXNode> full(Source& source, const typename Source::Element& eleme
         return true;
       }
     }
-    stack.push_back({node, std::move(values.children), 0, Mode::full, inside || detail::isWebArea(*node), false});
+    stack.push_back({node, std::move(values.children), 0, Mode::full, inside || detail::isWebArea(*node), false, seal,
+                     inside, budgetBefore, failedBefore});
     return true;
   };
 
@@ -82,6 +122,16 @@ std::optional<AXNode> full(Source& source, const typename Source::Element& eleme
     if (f.mode == Mode::full) go = more && budget > 0 && !(plan && plan->finished());
     else go = more && budget >= 1 && !found;
     if (!go) {
+      // Walked whole (nothing cut by the budget, every element read): kept
+      // for the next walk over the same elements.
+      if constexpr (detail::SealingSource<Source>) {
+        if (f.seal && !more && budget > 0 && source.failed() == f.failedBefore) {
+          auto made = std::make_shared<SealedSubtrees::Subtree>();
+          made->node = *f.node;
+          made->nodes = f.budgetBefore - budget;
+          source.keepMade(*f.seal, f.enteredInside, std::move(made));
+        }
+      }
       stack.pop_back();
       continue;
     }

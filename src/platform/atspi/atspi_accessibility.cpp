@@ -62,6 +62,9 @@ struct AtspiAccessibility::Element : AXElementHandle {
   int pageDepth = -1;  // levels below the page's top (its document's children are 1); -1 outside a page
   std::string run;  // the text of a run
   std::shared_ptr<const Fetched> prefetched;
+  // The number of the kept answer `prefetched` is, when it stands for a part
+  // asked whole by an earlier read; 0 otherwise.
+  uint64_t sealed = 0;
 };
 
 // One object as read, with its children once they are read ahead (the
@@ -614,10 +617,10 @@ void AtspiAccessibility::takeStructureEvents() {
   heardUpTo_ = heard.upTo;
 }
 
-std::vector<std::shared_ptr<const AtspiAccessibility::Fetched>> AtspiAccessibility::keptParts(
+std::vector<std::optional<PartMemo<AtspiAccessibility::Fetched>::Entry>> AtspiAccessibility::keptParts(
     const std::vector<const Element*>& parents, const std::vector<std::shared_ptr<Element>>& made,
     const std::vector<size_t>& madeFor, const KnownSubtree& known) {
-  std::vector<std::shared_ptr<const Fetched>> out(made.size());
+  std::vector<std::optional<PartMemo<Fetched>::Entry>> out(made.size());
   takeStructureEvents();
   const auto now = now_();
   std::vector<std::optional<PartMemo<Fetched>::Entry>> kept(made.size());
@@ -668,7 +671,7 @@ std::vector<std::shared_ptr<const AtspiAccessibility::Fetched>> AtspiAccessibili
       const Reply& r = replies[countAsked[i]];
       if (r.failure != Failure::none || ReplyReader::boxedInteger(r.message.get()) != kept[i]->childCount) continue;
     }
-    out[i] = kept[i]->answer;
+    out[i] = std::move(kept[i]);
   }
   return out;
 }
@@ -750,7 +753,7 @@ std::vector<AXElement> AtspiAccessibility::children(const Element& parent, const
     // of the budget.
     // A part nobody can be changing stands as its last whole answer: none
     // of it is asked.
-    std::vector<std::shared_ptr<const Fetched>> reused(made.size());
+    std::vector<std::optional<PartMemo<Fetched>::Entry>> reused(made.size());
     if (ahead > 0) {
       std::vector<const Element*> parents;
       parents.reserve(level.size());
@@ -780,9 +783,10 @@ std::vector<AXElement> AtspiAccessibility::children(const Element& parent, const
       const Open& open = level[madeFor[i]];
       const auto& c = made[i];
       if (reused[i]) {
-        c->prefetched = reused[i];
-        elementOf[reused[i].get()] = c;
-        open.into->push_back(reused[i]);
+        c->prefetched = reused[i]->answer;
+        c->sealed = reused[i]->serial;
+        elementOf[c->prefetched.get()] = c;
+        open.into->push_back(c->prefetched);
         continue;
       }
       const auto& answer = data[j++];
@@ -1025,6 +1029,12 @@ void AtspiAccessibility::setBoolean(const AXElement& application, const std::str
   // Chromium builds a window's web tree once a client reads that window: the
   // window list reads every window's attributes.
   if (value && !e->busName.empty()) (void)windows(*e);
+}
+
+std::optional<uint64_t> AtspiAccessibility::sealed(const AXElement& element) {
+  const auto* e = dynamic_cast<const Element*>(element.get());
+  if (!e || e->kind != Element::Kind::object || e->sealed == 0) return std::nullopt;
+  return e->sealed;
 }
 
 AXElement AtspiAccessibility::shownPage(const AXElement& window) {

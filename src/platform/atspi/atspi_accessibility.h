@@ -64,6 +64,8 @@ class AtspiAccessibility : public Accessibility {
   bool equal(const AXElement& a, const AXElement& b) override;
   // A browser window's "embeds" relation: the document of the tab it shows.
   AXElement shownPage(const AXElement& window) override;
+  // A page part that stands as its last whole answer: that answer's number.
+  std::optional<uint64_t> sealed(const AXElement& element) override;
 
   // The applications on the bus now.
   std::vector<BusApp> applications();
@@ -105,7 +107,7 @@ class AtspiAccessibility : public Accessibility {
   // Of the children `made` (the `madeFor`th of `parents` each), the page
   // parts whose last whole answer stands: neither the newest of its list,
   // nor shown, nor changed in structure, nor due. Null for the others.
-  std::vector<std::shared_ptr<const Fetched>> keptParts(const std::vector<const Element*>& parents,
+  std::vector<std::optional<PartMemo<Fetched>::Entry>> keptParts(const std::vector<const Element*>& parents,
                                                         const std::vector<std::shared_ptr<Element>>& made,
                                                         const std::vector<size_t>& madeFor, const KnownSubtree& known);
   // Keeps the part `root` asked whole when its whole answer was read.

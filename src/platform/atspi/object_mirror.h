@@ -7,8 +7,8 @@
 // without changing an object's name or structure (a class) is caught by a
 // read from scratch after `limits.mirrorLifetime`.
 //
-// No events are listened to: they would bring the text of every window,
-// private ones included.
+// No event that carries text is listened to: it would bring the text of
+// every window, private ones included.
 //
 // Pure bookkeeping: times come in as values. Safe from any thread.
 

@@ -45,6 +45,8 @@ class PartMemo {
     // a change of its structure would have forgotten it, and its child count
     // need not be asked.
     bool heard = false;
+    // Names this answer among all kept: another answer, another number.
+    uint64_t serial = 0;
     Time asked{};            // when it was asked whole
     Time due{};              // when it is asked whole again, whatever else holds
   };
@@ -96,8 +98,10 @@ class PartMemo {
   void keep(const std::string& key, std::shared_ptr<const Answer> answer, int32_t childCount, size_t objects,
             Time now, std::vector<std::string> members = {}, bool heard = false) {
     Entry entry{std::move(answer), childCount, objects,
-                std::make_shared<const std::vector<std::string>>(std::move(members)), heard, now, dueAfter(key, now)};
+                std::make_shared<const std::vector<std::string>>(std::move(members)), heard, 0, now,
+                dueAfter(key, now)};
     std::lock_guard g(lock_);
+    entry.serial = ++serial_;
     if (auto it = entries_.find(key); it != entries_.end()) erase(it);
     if (objects_ + objects > limits.partMemoObjects) {
       entries_.clear();
@@ -144,6 +148,7 @@ class PartMemo {
   Entries entries_;
   std::unordered_map<std::string, std::string> owners_;  // the key of the part each member object is in
   size_t objects_ = 0;
+  uint64_t serial_ = 0;  // of the last answer kept
 };
 
 }  // namespace zel::platform::atspi
