@@ -3,10 +3,13 @@
 // later read need not ask a part nobody can be changing: a part is asked
 // whole again when it is the newest of its list, shown on screen, changed
 // in structure (a children-changed event inside it, or, while such events
-// are not heard, a different child count), or due. Each part comes due at
-// most `recheck` seconds after it was last asked whole, at a point spread
-// over the second half of that time by the part's key, so that the parts a
-// first read learnt together are not all asked again at once.
+// are not heard, a different child count), or due. Each part has its own
+// moment in a cycle of `recheck` seconds, spread over the cycle by the
+// part's key, and comes due at the first such moment after it was last
+// asked whole: never later than `recheck` seconds after, the parts a first
+// read learnt together are not all asked again at once, and a part asked
+// only because it came due is asked again a whole cycle later (not sooner,
+// which would make rotation cost more than the bound asks).
 //
 // Only text-free facts decide whether a kept answer stands (a structure
 // event, a child count, a showing state): the agent hears of no change that
@@ -54,11 +57,15 @@ class PartMemo {
   // `recheck`: seconds after which a kept part is asked whole again at the latest.
   explicit PartMemo(double recheck = limits.partRecheck) : recheck_(recheck) {}
 
-  // When a part asked whole at `asked` comes due: between half and all of
-  // the recheck time, by the key (the same key, the same share).
+  // When a part asked whole at `asked` comes due: the first moment of its
+  // key's phase in the cycle after `asked` (the same key, the same phase).
   Time dueAfter(const std::string& key, Time asked) const {
-    const double share = static_cast<double>(std::hash<std::string>{}(key) % 1024) / 1024.0;
-    return asked + std::chrono::duration_cast<Clock::duration>(Seconds(recheck_ * (0.5 + 0.5 * share)));
+    const auto cycle = std::chrono::duration_cast<Clock::duration>(Seconds(recheck_));
+    if (cycle.count() <= 0) return asked;
+    const auto phase = cycle * static_cast<int64_t>(std::hash<std::string>{}(key) % 1024) / 1024;
+    auto wait = (phase - asked.time_since_epoch() % cycle) % cycle;
+    if (wait <= Clock::duration::zero()) wait += cycle;
+    return asked + wait;
   }
 
   // The part as last asked whole, while it is not due (nor the clock gone back).
