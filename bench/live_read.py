@@ -11,7 +11,11 @@ where a monitor sees them).
     /usr/bin/python3 bench/live_read.py [TURNS] [SERVE_SECONDS] [NEWS_STORIES]
 
 Defaults: 300 turns (several thousand elements), 60 seconds, 10,000 stories
-on the news page (about 60,000 elements: what refusing a large page costs)."""
+on the news page (about 60,000 elements: what refusing a large page costs).
+ZEL_BENCH_EVERY=20 reads the chat every 20 seconds in place of the front
+interval: the spacing of reads of a chat not in front, before their back-off
+(an upper bound of what a chat in the background costs). Measure over several
+minutes: each page part is read again once a minute whatever else happens."""
 
 import os
 import shutil
@@ -28,6 +32,7 @@ from live_desktop import PAGES, Agent, Desktop, Lines, wait_for  # noqa: E402
 BIN = os.path.join(ROOT, "build", "release")
 CHAT = "4f3e2d1c-0b9a-4876-a5b4-c3d2e1f0a9b8"
 FIREFOX = os.environ.get("ZEL_BENCH_BROWSER") == "firefox"
+EVERY = ["--every", os.environ["ZEL_BENCH_EVERY"]] if os.environ.get("ZEL_BENCH_EVERY") else []
 BUNDLE = "org.mozilla.firefox" if FIREFOX else "com.google.Chrome"
 PROCESS = "firefox" if FIREFOX else "chromium"  # how the desktop names the browser's processes
 
@@ -164,7 +169,8 @@ def serve(desktop, what, seconds, arguments=()):
     """serve's cost once its first read is done (the steady cost of a chat
     the user reads), next to the browser's with no agent running."""
     quiet = idle(desktop, min(seconds, 10))
-    agent = Agent(desktop, os.path.join(BIN, "src", "agent", "zel-ax"), ["--chat-browsers", BUNDLE] + list(arguments))
+    agent = Agent(desktop, os.path.join(BIN, "src", "agent", "zel-ax"),
+                  ["--chat-browsers", BUNDLE] + EVERY + list(arguments))
     chats = lambda: [l for l in agent.lines if "kind" not in l and l.get("chats")]
     wait_for("the first chat line", lambda: chats(), 120)
     first = cpu_seconds(agent.process.pid)
