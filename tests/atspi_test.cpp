@@ -498,34 +498,40 @@ TEST(ObjectMirror, KeepingMoreThanTheLimitForgetsWhatWasKept) {
 // asked because it came due is not due again before a whole cycle.
 TEST(PartMemo, APartComesDueWithinTheRecheckTimeAndThePartsOfOneReadAreSpread) {
   PartMemo<std::string> memo(60);
-  const auto asked = PartMemo<std::string>::Time{} + std::chrono::hours(1) + std::chrono::milliseconds(12345);
+  const auto asked = PartMemo<std::string>::Time{} + std::chrono::hours(1);
   std::vector<double> dues;
   for (int i = 0; i < 200; ++i) {
     const auto key = ObjectMirror::key(":1.2", "/org/a11y/atspi/accessible/" + std::to_string(i));
     memo.keep(key, std::make_shared<std::string>("part"), 3, 20, asked);
-    const auto dueAt = memo.dueAfter(key, asked);
-    const double due = std::chrono::duration<double>(dueAt - asked).count();
-    EXPECT_GT(due, 0);
-    EXPECT_LE(due, 60);
+    const double due = std::chrono::duration<double>(memo.dueAfter(key, asked) - asked).count();
+    EXPECT_GE(due, 30);
+    EXPECT_LT(due, 60);
     dues.push_back(due);
-    const auto found = memo.find(key, dueAt - std::chrono::milliseconds(1));
+    const auto justBefore = memo.dueAfter(key, asked) - std::chrono::milliseconds(1);
+    const auto found = memo.find(key, justBefore);
     ASSERT_TRUE(found);
     EXPECT_EQ(*found->answer, "part");
     EXPECT_EQ(found->childCount, 3);
     // A clock that goes back trusts nothing kept.
     EXPECT_FALSE(memo.find(key, asked - std::chrono::seconds(1)));
-    // Asked again a little after it came due (the next read), it is due a
-    // cycle after the first time, not sooner.
-    const auto late = dueAt + std::chrono::milliseconds(2500);
-    EXPECT_NEAR(std::chrono::duration<double>(memo.dueAfter(key, late) - dueAt).count(), 60, 1e-3);
   }
-  EXPECT_LT(*std::min_element(dues.begin(), dues.end()), 5);
+  EXPECT_LT(*std::min_element(dues.begin(), dues.end()), 35);
   EXPECT_GT(*std::max_element(dues.begin(), dues.end()), 55);
   const auto key = ObjectMirror::key(":1.2", "/org/a11y/atspi/accessible/1");
   memo.keep(key, std::make_shared<std::string>("again"), 3, 20, asked);
-  EXPECT_FALSE(memo.find(key, memo.dueAfter(key, asked)));
-  // Gone once due: asked whole again, it is kept anew.
-  EXPECT_FALSE(memo.find(key, asked));
+  const auto dueAt = memo.dueAfter(key, asked);
+  EXPECT_FALSE(memo.find(key, dueAt));
+  // Gone once due: asked whole again by the next read, it is due a whole
+  // cycle after it came due, not after the spread again.
+  const auto next = dueAt + std::chrono::milliseconds(2500);
+  memo.keep(key, std::make_shared<std::string>("rotated"), 3, 20, next);
+  EXPECT_TRUE(memo.find(key, dueAt + std::chrono::seconds(60) - std::chrono::milliseconds(1)));
+  EXPECT_FALSE(memo.find(key, dueAt + std::chrono::seconds(60)));
+  // Asked again for another reason (on screen, changed), the spread holds.
+  memo.keep(key, std::make_shared<std::string>("shown"), 3, 20, next);
+  EXPECT_FALSE(memo.find(key, next + std::chrono::seconds(60)));
+  memo.keep(key, std::make_shared<std::string>("shown"), 3, 20, next);
+  EXPECT_FALSE(memo.find(key, memo.dueAfter(key, next)));
 }
 
 TEST(PartMemo, KeepingMoreObjectsThanTheLimitForgetsWhatWasKept) {

@@ -396,7 +396,8 @@ class KeptReader:
 class ChangingChat(unittest.TestCase):
     """A chat that changes under a seeded random script (turns appended and
     removed, text edited in place, an answer streamed word by word, code
-    blocks added, the page scrolled), read after each step by one process
+    blocks added, the page scrolled, its title changed, a tab opened in front
+    of it and closed), read after each step by one process
     that keeps what its earlier reads learnt and by a fresh process: the two
     trees are the same."""
 
@@ -413,7 +414,7 @@ class ChangingChat(unittest.TestCase):
 
     def step(self, rng, n):
         op = rng.choice(["append", "edit", "remove", "stream", "stream", "stream", "code", "scroll", "older",
-                         "title"])
+                         "title", "tab"])
         text = " ".join(rng.choice(["drift", "probe", "model", "weekly", "check", "é", "→"])
                         for _ in range(rng.randrange(1, 8)))
         return {"op": op, "turn": rng.randrange(12), "text": "step %d: %s" % (n, text), "word": "w%d" % n,
@@ -421,17 +422,19 @@ class ChangingChat(unittest.TestCase):
 
     def test_reads_that_keep_what_they_learnt_equal_fresh_reads(self):
         desktop.drive_afresh()
-        browser = desktop.chromium(["https://claude.ai/chat/" + CLAUDE + "?driven"], profile="changing")
+        browser = desktop.chromium(["https://claude.ai/chat/" + CLAUDE + "?driven"], profile="changing",
+                                   extra=["--disable-popup-blocking"])
         self.changes_read_alike(browser, CHROME, "Chromium", self.STEPS)
 
     def test_the_newest_turn_and_the_turns_on_screen_are_read_at_once(self):
         """With the agent's minute between two whole reads of a part, a
         change to the newest turn (streamed while it is off screen), to a
         turn on screen, and to the structure of an older turn off screen (a
-        code block added deep in it) is in the next read that follows it."""
+        code block added deep in it) is in the next read that follows it,
+        and so is a change of the browser's controls (a tab, a title)."""
         desktop.drive_afresh()
-        self.read_at_once(desktop.chromium(["https://claude.ai/chat/" + CLAUDE + "?driven"], profile="at-once"),
-                          CHROME, "Chromium")
+        self.read_at_once(desktop.chromium(["https://claude.ai/chat/" + CLAUDE + "?driven"], profile="at-once",
+                                           extra=["--disable-popup-blocking"]), CHROME, "Chromium")
 
     def test_firefox_reads_the_newest_turn_and_the_turns_on_screen_at_once(self):
         desktop.drive_afresh()
@@ -458,6 +461,26 @@ class ChangingChat(unittest.TestCase):
                 desktop.drive(step)
                 wait_for("the browser to show %s" % said, lambda: said in fresh(), 30, every=0.2)
                 self.assertTrue(said in kept(), "the next read after %s does not show it" % step["op"])
+            # The browser's own controls, read once and kept with no minute
+            # shortened: a tab opened in front of the chat, closed again, and
+            # a new title are read as a fresh reader reads them.
+            last = {}
+
+            def alike():
+                last["kept"], last["fresh"] = kept(), fresh()
+                return last["kept"] == last["fresh"]
+            titles = lambda trees: sorted(str(w.get("title")) for w in json.loads(trees))
+            for step in [{"op": "tab"}, {"op": "tab"}, {"op": "title", "word": "retitled"}]:
+                before = titles(fresh())
+                desktop.drive(step)
+                # Each step shows another page or title in the window.
+                wait_for("the browser to show the %s step" % step["op"], lambda: titles(fresh()) != before, 30,
+                         every=0.2)
+                try:
+                    wait_for("the reads alike after %s" % step["op"], alike, 10, every=0.2)
+                except Exception:
+                    self.fail("after %s the trees differ: %s" % (step, first_difference(json.loads(last["kept"]),
+                                                                                       json.loads(last["fresh"]))))
             # Long before any part came due.
             self.assertLess(time.monotonic() - started, 30)
         finally:

@@ -445,6 +445,8 @@ class Desktop:
             "network.captive-portal-service.enabled": False,
             "browser.safebrowsing.update.enabled": False,
             "extensions.update.enabled": False,
+            # The driven chat page opens and closes a tab when a test says.
+            "dom.disable_open_during_load": False,
         }
         with open(os.path.join(path, "user.js"), "w") as f:
             for k, v in prefs.items():

@@ -76,6 +76,8 @@ struct AtspiAccessibility::Fetched : AtspiObject {
   int32_t childCount = -1;      // as the object says; -1 when it did not
   // The library's children, made ahead when the element was read with its subtree.
   std::optional<std::vector<AXElement>> made;
+  // Not read below because it is hidden: its subtree is in no list.
+  bool hidden = false;
 };
 
 // What a subtree call told about one object: everything a read asks but its
@@ -573,16 +575,18 @@ bool partRoot(const AtspiAccessibility::Element& c, const AtspiAccessibility::Kn
 // Whether every object of a part was read and every list below it made: only
 // then can the answer stand for the part in a later read. `members` gets the
 // keys of its objects.
+// `admits`: whether an object may be in such a part at all.
+template <class Admits>
 bool wholeAnswer(const AtspiAccessibility::Element& rootElement, const AtspiAccessibility::Fetched& root,
-                 std::vector<std::string>& members) {
+                 std::vector<std::string>& members, Admits admits) {
   using Element = AtspiAccessibility::Element;
   members.push_back(ObjectMirror::key(rootElement.busName, rootElement.path));
   std::vector<const AtspiAccessibility::Fetched*> open{&root};
   while (!open.empty()) {
     const auto* f = open.back();
     open.pop_back();
-    if (!f->readable || f->failure != Failure::none || f->translation.busy) return false;
-    if (f->refs.empty()) continue;
+    if (!f->readable || f->failure != Failure::none || f->translation.busy || !admits(*f)) return false;
+    if (f->refs.empty() || f->hidden) continue;
     if (!f->made) return false;
     for (const AXElement& child : *f->made) {
       const auto* e = static_cast<const Element*>(child.get());
@@ -595,7 +599,66 @@ bool wholeAnswer(const AtspiAccessibility::Element& rootElement, const AtspiAcce
   return true;
 }
 
+bool wholeAnswer(const AtspiAccessibility::Element& rootElement, const AtspiAccessibility::Fetched& root,
+                 std::vector<std::string>& members) {
+  return wholeAnswer(rootElement, root, members, [](const AtspiAccessibility::Fetched&) { return true; });
+}
+
+// Whether a window's control may be in a part of its controls that is kept:
+// not a page (its children are read when the library asks for them), and
+// nothing that shows what a page says or where it is (a tab's title, the
+// address field, a label that may repeat the window's title): those change
+// with no structure event, and a private window's are not kept past the
+// read that needed them.
+bool keptControl(const AtspiAccessibility::Fetched& f) {
+  static const std::unordered_set<std::string> told{
+      "page tab", "page tab list", "entry", "password text", "text",   "combo box",    "editbar",
+      "autocomplete", "static", "label", "document web", "document frame", "terminal"};
+  return !f.translation.isDocument && !f.node.inWeb && !told.contains(f.node.role);
+}
+
+// The key of a window's controls part: its root, in the window titled as
+// when it was read, so that a new title (another tab, another page) has the
+// controls read again.
+std::string controlsKey(const AtspiAccessibility::Element& root, const std::string& windowStamp) {
+  return ObjectMirror::key(root.busName, root.path) + '\n' + windowStamp;
+}
+
 }  // namespace
+
+void AtspiAccessibility::keepControls(const std::vector<std::shared_ptr<const AtspiObject>>& list,
+                                      const std::unordered_map<const AtspiObject*, std::shared_ptr<Element>>& elementOf,
+                                      const std::string& windowStamp,
+                                      const std::optional<std::unordered_set<std::string>>& heard) {
+  // Only while every structure event is heard: nothing else would say that
+  // a kept control gained or lost a child.
+  if (!heard) return;
+  // Hidden children too: they are in no list, but each is asked every read
+  // until it is kept.
+  std::vector<const std::vector<std::shared_ptr<const AtspiObject>>*> open{&list};
+  while (!open.empty()) {
+    const auto* children = open.back();
+    open.pop_back();
+    for (const auto& child : *children) {
+      const auto it = elementOf.find(child.get());
+      if (it == elementOf.end()) continue;
+      const Element& e = *it->second;
+      if (e.inWeb || e.sealed != 0 || !e.prefetched || !mirrored(e)) continue;
+      std::vector<std::string> members;
+      if (wholeAnswer(e, *e.prefetched, members, keptControl)) {
+        bool changed = false;
+        for (const auto& member : members) changed = changed || heard->contains(member);
+        if (!changed) {
+          const size_t objects = members.size();
+          parts_.keep(controlsKey(e, windowStamp), e.prefetched, e.prefetched->childCount, objects, now_(),
+                      std::move(members), true);
+        }
+        continue;
+      }
+      if (e.prefetched->children) open.push_back(&*e.prefetched->children);
+    }
+  }
+}
 
 void AtspiAccessibility::keepPart(const Element& root, const std::shared_ptr<const Fetched>& answer, size_t objects,
                                   const std::optional<std::unordered_set<std::string>>& heard) {
@@ -725,6 +788,12 @@ std::vector<AXElement> AtspiAccessibility::children(const Element& parent, const
     structure_.listen();
     from = structure_.mark();
   }
+  // A window's controls are read whole once and stand, part by part, until
+  // a structure event touches them, the window's title changes or they come
+  // due; the path down to its pages is read every time.
+  std::optional<std::string> windowStamp;
+  if (ahead > 0 && f.translation.isWindow && mirrored(parent))
+    windowStamp = ObjectMirror::key(parent.busName, parent.path) + '\n' + f.translation.title.value_or("");
   while (!level.empty()) {
     if (ahead > 0) {
       std::vector<Part> parts;
@@ -759,6 +828,14 @@ std::vector<AXElement> AtspiAccessibility::children(const Element& parent, const
       parents.reserve(level.size());
       for (const Open& open : level) parents.push_back(open.element);
       reused = keptParts(parents, made, madeFor, known);
+      if (windowStamp) {
+        const auto now = now_();
+        for (size_t i = 0; i < made.size(); ++i) {
+          const auto& c = made[i];
+          if (reused[i] || c->inWeb || !mirrored(*c)) continue;
+          if (auto kept = parts_.find(controlsKey(*c, *windowStamp), now); kept && kept->heard) reused[i] = std::move(kept);
+        }
+      }
       std::vector<Part> early;
       size_t left = budget;
       const auto now = now_();
@@ -796,9 +873,11 @@ std::vector<AXElement> AtspiAccessibility::children(const Element& parent, const
       open.into->push_back(answer);
       // A leaf's children are known without asking.
       if (cf->readable && cf->refs.empty()) cf->children.emplace();
-      if (!cf->readable || cf->refs.empty() || isHidden(cf->node) ||
-          hiddenInDeck(*c->toolkit, open.fetched->node, cf->node))
+      if (!cf->readable || cf->refs.empty()) continue;
+      if (isHidden(cf->node) || hiddenInDeck(*c->toolkit, open.fetched->node, cf->node)) {
+        cf->hidden = true;
         continue;
+      }
       // An inline element the list above needs; otherwise go on below this
       // child while there is budget, all its children or none, but not into
       // a page nobody asked for.
@@ -844,14 +923,16 @@ std::vector<AXElement> AtspiAccessibility::children(const Element& parent, const
     if (it->ahead) it->ahead->made = std::move(list);
     else top = std::move(list);
   }
-  // The parts asked whole, read whole, are kept for the reads to come.
-  if (!toldRoots.empty()) {
+  // The parts asked whole, read whole, are kept for the reads to come, and
+  // so are a window's controls.
+  if (!toldRoots.empty() || windowStamp) {
     std::optional<std::unordered_set<std::string>> heard;
     if (auto since = structure_.since(from.value_or(0)); from && since.whole)
       heard.emplace(std::make_move_iterator(since.keys.begin()), std::make_move_iterator(since.keys.end()));
     for (const auto& [object, element] : elementOf)
       if (auto it = toldRoots.find(element->path); it != toldRoots.end() && element->prefetched)
         keepPart(*element, element->prefetched, it->second, heard);
+    if (windowStamp) keepControls(topChildren, elementOf, *windowStamp, heard);
   }
   if (top.size() > longest) top.resize(longest);
   return top;

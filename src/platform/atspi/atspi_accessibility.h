@@ -34,6 +34,8 @@
 
 namespace zel::platform::atspi {
 
+struct AtspiObject;
+
 // An application on the accessibility bus.
 struct BusApp {
   std::string busName;
@@ -115,6 +117,14 @@ class AtspiAccessibility : public Accessibility {
   // missed (none of them of the part's objects, or it is not kept).
   void keepPart(const Element& root, const std::shared_ptr<const Fetched>& answer, size_t objects,
                 const std::optional<std::unordered_set<std::string>>& heard);
+  // Keeps the largest parts of a window's controls (below `list`, the
+  // window's children as read, each made into `elementOf`) that were read
+  // whole and hold no page, no tab and no text field, under `windowStamp`
+  // (the window and its title); only while every structure event is heard
+  // (`heard`: those since the read began).
+  void keepControls(const std::vector<std::shared_ptr<const AtspiObject>>& list,
+                    const std::unordered_map<const AtspiObject*, std::shared_ptr<Element>>& elementOf,
+                    const std::string& windowStamp, const std::optional<std::unordered_set<std::string>>& heard);
   // Takes the structure events heard since the last read took them: the
   // parts they changed are forgotten.
   void takeStructureEvents();

@@ -3,13 +3,12 @@
 // later read need not ask a part nobody can be changing: a part is asked
 // whole again when it is the newest of its list, shown on screen, changed
 // in structure (a children-changed event inside it, or, while such events
-// are not heard, a different child count), or due. Each part has its own
-// moment in a cycle of `recheck` seconds, spread over the cycle by the
-// part's key, and comes due at the first such moment after it was last
-// asked whole: never later than `recheck` seconds after, the parts a first
-// read learnt together are not all asked again at once, and a part asked
-// only because it came due is asked again a whole cycle later (not sooner,
-// which would make rotation cost more than the bound asks).
+// are not heard, a different child count), or due. A part comes due at
+// most `recheck` seconds after it was last asked whole: at a point spread
+// over the second half of that time by the part's key, so that the parts a
+// first read learnt together are not all asked again at once, and, when it
+// was asked because it came due, a whole `recheck` after it came due, so
+// that rotation reads each quiet part once per `recheck`, not more often.
 //
 // Only text-free facts decide whether a kept answer stands (a structure
 // event, a child count, a showing state): the agent hears of no change that
@@ -57,15 +56,12 @@ class PartMemo {
   // `recheck`: seconds after which a kept part is asked whole again at the latest.
   explicit PartMemo(double recheck = limits.partRecheck) : recheck_(recheck) {}
 
-  // When a part asked whole at `asked` comes due: the first moment of its
-  // key's phase in the cycle after `asked` (the same key, the same phase).
+  // When a part asked whole at `asked` comes due, unless it was asked
+  // because it came due: between half and all of the recheck time, by the
+  // key (the same key, the same share).
   Time dueAfter(const std::string& key, Time asked) const {
-    const auto cycle = std::chrono::duration_cast<Clock::duration>(Seconds(recheck_));
-    if (cycle.count() <= 0) return asked;
-    const auto phase = cycle * static_cast<int64_t>(std::hash<std::string>{}(key) % 1024) / 1024;
-    auto wait = (phase - asked.time_since_epoch() % cycle) % cycle;
-    if (wait <= Clock::duration::zero()) wait += cycle;
-    return asked + wait;
+    const double share = static_cast<double>(std::hash<std::string>{}(key) % 1024) / 1024.0;
+    return asked + std::chrono::duration_cast<Clock::duration>(Seconds(recheck_ * (0.5 + 0.5 * share)));
   }
 
   // The part as last asked whole, while it is not due (nor the clock gone back).
@@ -74,6 +70,7 @@ class PartMemo {
     auto it = entries_.find(key);
     if (it == entries_.end()) return std::nullopt;
     if (now >= it->second.due || now < it->second.asked) {
+      if (now >= it->second.due) cameDue(key, it->second.due, now);
       erase(it);
       return std::nullopt;
     }
@@ -108,11 +105,18 @@ class PartMemo {
                 std::make_shared<const std::vector<std::string>>(std::move(members)), heard, 0, now,
                 dueAfter(key, now)};
     std::lock_guard g(lock_);
+    // Asked again because it came due: due again a whole cycle after that.
+    if (auto came = cameDue_.find(key); came != cameDue_.end()) {
+      const Time next = came->second + recheckTime();
+      if (now >= came->second && now < next) entry.due = next;
+      cameDue_.erase(came);
+    }
     entry.serial = ++serial_;
     if (auto it = entries_.find(key); it != entries_.end()) erase(it);
     if (objects_ + objects > limits.partMemoObjects) {
       entries_.clear();
       owners_.clear();
+      cameDue_.clear();
       objects_ = 0;
     }
     if (objects > limits.partMemoObjects) return;
@@ -132,6 +136,7 @@ class PartMemo {
     std::lock_guard g(lock_);
     entries_.clear();
     owners_.clear();
+    cameDue_.clear();
     objects_ = 0;
   }
 
@@ -150,10 +155,21 @@ class PartMemo {
     entries_.erase(it);
   }
 
+  Clock::duration recheckTime() const { return std::chrono::duration_cast<Clock::duration>(Seconds(recheck_)); }
+
+  // `lock_` held. Notes that the part `key` came due at `due`; notes that
+  // can no longer matter (a cycle old) go once they outnumber the parts.
+  void cameDue(const std::string& key, Time due, Time now) {
+    cameDue_[key] = due;
+    if (cameDue_.size() <= entries_.size() + 1024) return;
+    std::erase_if(cameDue_, [&](const auto& kv) { return now >= kv.second + recheckTime() || now < kv.second; });
+  }
+
   const double recheck_;
   mutable std::mutex lock_;  // guards the members below; nothing is called under it
   Entries entries_;
   std::unordered_map<std::string, std::string> owners_;  // the key of the part each member object is in
+  std::unordered_map<std::string, Time> cameDue_;        // when parts not asked again yet came due
   size_t objects_ = 0;
   uint64_t serial_ = 0;  // of the last answer kept
 };

@@ -7,6 +7,7 @@ if (location.search.includes("driven")) {
   const template = list.children[1].cloneNode(true);
   const turns = () => Array.from(list.children);
   const firstTitle = document.title;
+  let opened = null;  // the tab a "tab" step opened
   const turn = (i) => turns()[i % turns().length];
   const textIn = (el) => {
     const walker = document.createTreeWalker(el, NodeFilter.SHOW_TEXT, (n) => n.data.trim() ? NodeFilter.FILTER_ACCEPT : NodeFilter.FILTER_SKIP);
@@ -38,6 +39,12 @@ if (location.search.includes("driven")) {
       window.scrollTo(0, document.body.scrollHeight);
       const {first} = textIn(turns()[0]);
       if (first) first.data = step.text;
+    } else if (step.op === "tab") {
+      // A tab opened in front of the chat, or the one opened closed: the
+      // browser's own controls change (the tab strip, the title, the page
+      // shown). The browser must allow pop-ups for the page.
+      if (opened) { opened.close(); opened = null; }
+      else opened = window.open("about:blank", "_blank");
     } else if (step.op === "title") {
       document.title = step.word + " " + firstTitle;
     } else if (step.op === "stop") {
