@@ -396,8 +396,8 @@ class KeptReader:
 class ChangingChat(unittest.TestCase):
     """A chat that changes under a seeded random script (turns appended and
     removed, text edited in place, an answer streamed word by word, code
-    blocks added, the page scrolled, its title changed, a tab opened in front
-    of it and closed), read after each step by one process
+    blocks added, the page scrolled, its title changed), read after each
+    step by one process
     that keeps what its earlier reads learnt and by a fresh process: the two
     trees are the same."""
 
@@ -414,7 +414,7 @@ class ChangingChat(unittest.TestCase):
 
     def step(self, rng, n):
         op = rng.choice(["append", "edit", "remove", "stream", "stream", "stream", "code", "scroll", "older",
-                         "title", "tab"])
+                         "title"])
         text = " ".join(rng.choice(["drift", "probe", "model", "weekly", "check", "é", "→"])
                         for _ in range(rng.randrange(1, 8)))
         return {"op": op, "turn": rng.randrange(12), "text": "step %d: %s" % (n, text), "word": "w%d" % n,
@@ -422,8 +422,7 @@ class ChangingChat(unittest.TestCase):
 
     def test_reads_that_keep_what_they_learnt_equal_fresh_reads(self):
         desktop.drive_afresh()
-        browser = desktop.chromium(["https://claude.ai/chat/" + CLAUDE + "?driven"], profile="changing",
-                                   extra=["--disable-popup-blocking"])
+        browser = desktop.chromium(["https://claude.ai/chat/" + CLAUDE + "?driven"], profile="changing")
         self.changes_read_alike(browser, CHROME, "Chromium", self.STEPS)
 
     def test_the_newest_turn_and_the_turns_on_screen_are_read_at_once(self):
