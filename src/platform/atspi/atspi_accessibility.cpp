@@ -576,9 +576,9 @@ bool partRoot(const AtspiAccessibility::Element& c, const AtspiAccessibility::Kn
 // then can the answer stand for the part in a later read. `members` gets the
 // keys of its objects.
 // `admits`: whether an object may be in such a part at all.
-template <class Admits>
 bool wholeAnswer(const AtspiAccessibility::Element& rootElement, const AtspiAccessibility::Fetched& root,
-                 std::vector<std::string>& members, Admits admits) {
+                 std::vector<std::string>& members,
+                 const std::function<bool(const AtspiAccessibility::Fetched&)>& admits) {
   using Element = AtspiAccessibility::Element;
   members.push_back(ObjectMirror::key(rootElement.busName, rootElement.path));
   std::vector<const AtspiAccessibility::Fetched*> open{&root};
@@ -597,11 +597,6 @@ bool wholeAnswer(const AtspiAccessibility::Element& rootElement, const AtspiAcce
     }
   }
   return true;
-}
-
-bool wholeAnswer(const AtspiAccessibility::Element& rootElement, const AtspiAccessibility::Fetched& root,
-                 std::vector<std::string>& members) {
-  return wholeAnswer(rootElement, root, members, [](const AtspiAccessibility::Fetched&) { return true; });
 }
 
 // Whether a window's control may be in a part of its controls that is kept:
@@ -644,32 +639,31 @@ void AtspiAccessibility::keepControls(const std::vector<std::shared_ptr<const At
       if (it == elementOf.end()) continue;
       const Element& e = *it->second;
       if (e.inWeb || e.sealed != 0 || !e.prefetched || !mirrored(e)) continue;
-      std::vector<std::string> members;
-      if (wholeAnswer(e, *e.prefetched, members, keptControl)) {
-        bool changed = false;
-        for (const auto& member : members) changed = changed || heard->contains(member);
-        if (!changed) {
-          const size_t objects = members.size();
-          parts_.keep(controlsKey(e, windowStamp), e.prefetched, e.prefetched->childCount, objects, now_(),
-                      std::move(members), true);
-        }
-        continue;
-      }
+      if (keepWhole(controlsKey(e, windowStamp), e, e.prefetched, std::nullopt, heard, keptControl)) continue;
       if (e.prefetched->children) open.push_back(&*e.prefetched->children);
     }
   }
 }
 
+bool AtspiAccessibility::keepWhole(const std::string& key, const Element& root,
+                                   const std::shared_ptr<const Fetched>& answer, std::optional<size_t> objects,
+                                   const std::optional<std::unordered_set<std::string>>& heard,
+                                   const std::function<bool(const Fetched&)>& admits) {
+  std::vector<std::string> members;
+  if (!wholeAnswer(root, *answer, members, admits)) return false;
+  // Changed in structure while it was asked: the answer may be from before.
+  if (heard && std::any_of(members.begin(), members.end(), [&](const auto& m) { return heard->contains(m); }))
+    return true;
+  const size_t size = objects.value_or(members.size());
+  parts_.keep(key, answer, answer->childCount, size, now_(), std::move(members), heard.has_value());
+  return true;
+}
+
 void AtspiAccessibility::keepPart(const Element& root, const std::shared_ptr<const Fetched>& answer, size_t objects,
                                   const std::optional<std::unordered_set<std::string>>& heard) {
-  std::vector<std::string> members;
-  if (!mirrored(root) || !wholeAnswer(root, *answer, members)) return;
-  // Changed in structure while it was asked: the answer may be from before.
-  if (heard)
-    for (const auto& member : members)
-      if (heard->contains(member)) return;
-  parts_.keep(ObjectMirror::key(root.busName, root.path), answer, answer->childCount, objects, now_(),
-              std::move(members), heard.has_value());
+  if (mirrored(root))
+    keepWhole(ObjectMirror::key(root.busName, root.path), root, answer, objects, heard,
+              [](const Fetched&) { return true; });
 }
 
 void AtspiAccessibility::takeStructureEvents() {
