@@ -411,6 +411,8 @@ class ChangingChat(unittest.TestCase):
     # part and those on screen are read at once, the agent's minute or not,
     # is a test of its own.
     RECHECK = 2
+    # That test's recheck time: no part comes due before its half.
+    AT_ONCE_RECHECK = 600
 
     def step(self, rng, n):
         op = rng.choice(["append", "edit", "remove", "stream", "stream", "stream", "code", "scroll", "older",
@@ -426,7 +428,7 @@ class ChangingChat(unittest.TestCase):
         self.changes_read_alike(browser, CHROME, "Chromium", self.STEPS)
 
     def test_the_newest_turn_and_the_turns_on_screen_are_read_at_once(self):
-        """With the agent's minute between two whole reads of a part, a
+        """With no part coming due during the test (its minute made ten), a
         change to the newest turn (streamed while it is off screen), to a
         turn on screen, and to the structure of an older turn off screen (a
         code block added deep in it) is in the next read that follows it,
@@ -449,7 +451,11 @@ class ChangingChat(unittest.TestCase):
             desktop.drive({"op": "scroll", "y": 0})
             fresh = lambda: json.dumps(capture("record", "--app", app))
             wait_for("the long chat", lambda: "turn 29 of a long chat" in fresh(), 60, every=0.5)
-            recorder = KeptReader(app)
+            # A part first kept comes due after half its recheck time at the
+            # earliest: a long one keeps rotation from mending what the events
+            # and the title must tell, however slow the machine (a sanitized
+            # build reads several times slower).
+            recorder = KeptReader(app, ZEL_AX_PART_RECHECK=str(self.AT_ONCE_RECHECK))
             kept = lambda: json.dumps(recorder.read())
 
             started = time.monotonic()
@@ -480,8 +486,8 @@ class ChangingChat(unittest.TestCase):
                 except Exception:
                     self.fail("after %s the trees differ: %s" % (step, first_difference(json.loads(last["kept"]),
                                                                                        json.loads(last["fresh"]))))
-            # Long before any part came due.
-            self.assertLess(time.monotonic() - started, 30)
+            # Before any part came due.
+            self.assertLess(time.monotonic() - started, self.AT_ONCE_RECHECK / 2)
         finally:
             if recorder:
                 recorder.close()

@@ -162,13 +162,15 @@ std::unique_ptr<Platform> openAtspiPlatform(std::string& error) {
   if (!bus) return absentPlatform();
   (void)error;
   // Tests of reads that keep what they learnt see an older part changed off
-  // screen within seconds, not a minute: a number of seconds from 0.1 to
-  // the usual bound shortens it; anything else leaves the bound as it is.
+  // screen within seconds, not a minute, and a test that must tell what an
+  // event told from what rotation mended keeps every part from coming due
+  // while it runs: a number of seconds from 0.1 to ten times the usual bound
+  // sets it; anything else leaves the bound as it is.
   double partRecheck = limits.partRecheck;
   if (const char* recheck = std::getenv("ZEL_AX_PART_RECHECK")) {
     char* end = nullptr;
     const double seconds = std::strtod(recheck, &end);
-    if (end != recheck && *end == '\0' && seconds >= 0.1 && seconds <= limits.partRecheck) partRecheck = seconds;
+    if (end != recheck && *end == '\0' && seconds >= 0.1 && seconds <= 10 * limits.partRecheck) partRecheck = seconds;
   }
   return std::make_unique<AtspiPlatform>(std::move(bus), SwitchRecord::in(std::getenv("XDG_RUNTIME_DIR")),
                                          partRecheck);
