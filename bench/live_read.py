@@ -15,7 +15,9 @@ on the news page (about 60,000 elements: what refusing a large page costs).
 ZEL_BENCH_EVERY=20 reads the chat every 20 seconds in place of the front
 interval: the spacing of reads of a chat not in front, before their back-off
 (an upper bound of what a chat in the background costs). Measure over several
-minutes: each page part is read again once a minute whatever else happens."""
+minutes: each page part is read again once a minute whatever else happens.
+ZEL_BENCH_PERF=FILE records the agent with `perf record` (DWARF call graphs) over the first
+serve window, into FILE (for `perf report -i FILE`)."""
 
 import os
 import shutil
@@ -33,6 +35,7 @@ BIN = os.path.join(ROOT, "build", "release")
 CHAT = "4f3e2d1c-0b9a-4876-a5b4-c3d2e1f0a9b8"
 FIREFOX = os.environ.get("ZEL_BENCH_BROWSER") == "firefox"
 EVERY = ["--every", os.environ["ZEL_BENCH_EVERY"]] if os.environ.get("ZEL_BENCH_EVERY") else []
+PERF = os.environ.get("ZEL_BENCH_PERF")
 BUNDLE = "org.mozilla.firefox" if FIREFOX else "com.google.Chrome"
 PROCESS = "firefox" if FIREFOX else "chromium"  # how the desktop names the browser's processes
 
@@ -165,9 +168,10 @@ def serve_calls(desktop, seconds):
              ", ".join("%s %d" % kv for kv in sorted(later.items(), key=lambda kv: -kv[1]))))
 
 
-def serve(desktop, what, seconds, arguments=()):
+def serve(desktop, what, seconds, arguments=(), record=None):
     """serve's cost once its first read is done (the steady cost of a chat
-    the user reads), next to the browser's with no agent running."""
+    the user reads), next to the browser's with no agent running; with
+    `record`, the agent's profile over the same time in that file."""
     quiet = idle(desktop, min(seconds, 10))
     agent = Agent(desktop, os.path.join(BIN, "src", "agent", "zel-ax"),
                   ["--chat-browsers", BUNDLE] + EVERY + list(arguments))
@@ -175,7 +179,12 @@ def serve(desktop, what, seconds, arguments=()):
     wait_for("the first chat line", lambda: chats(), 120)
     first = cpu_seconds(agent.process.pid)
     before = desktop_cpu(desktop)
+    perf = subprocess.Popen(["perf", "record", "-q", "-F", "1999", "--call-graph", "dwarf", "-o", record, "-p",
+                             str(agent.process.pid)]) if record else None
     time.sleep(seconds)  # a benchmark measures over time; tests never sleep
+    if perf:
+        perf.send_signal(2)
+        perf.wait(timeout=60)
     used = cpu_seconds(agent.process.pid) - first
     after = desktop_cpu(desktop)
     agent.stop()
@@ -224,7 +233,7 @@ def main():
         wait_for("the chat page loaded", lambda: desktop.requested("claude.ai", "/zel-steps"), 60)
         print("news page: %d stories, about %d elements" % (stories, 6 * stories))
         read_bench(desktop, browser)
-        serve(desktop, "the long chat in front", serve_seconds)
+        serve(desktop, "the long chat in front", serve_seconds, record=PERF)
         serve_calls(desktop, min(serve_seconds, 15))
         # A chat of everyday length: what the agent costs while the user reads.
         desktop.stop(browser)
