@@ -601,7 +601,7 @@ TEST(Processes, ABrowserIsItsFirstProcessNotItsHelpers) {
   test::TempDir proc;
   std::filesystem::create_directories(proc.path());
   {
-    std::ofstream(proc.path() / "stat") << "cpu 1 2 3\nbtime 1700000000\n";
+    std::ofstream(proc.path() / "stat") << "cpu 1 2 3\nintr 9 8 7\nctxt 5\nbtime 1700000000\nprocesses 6\n";
   }
   auto process = [&](int pid, int parent, const std::string& comm, const std::string& argv0) {
     const auto dir = proc.path() / std::to_string(pid);
@@ -626,9 +626,11 @@ TEST(Processes, ABrowserIsItsFirstProcessNotItsHelpers) {
   std::vector<Pid> chrome;
   for (const auto& app : p.applications("com.google.Chrome")) chrome.push_back(app.pid);
   EXPECT_EQ(chrome, (std::vector<Pid>{100, 200}));
-  ASSERT_EQ(p.applications("org.mozilla.firefox").size(), 1u);
+  const auto firefoxes = p.applications("org.mozilla.firefox");
+  ASSERT_EQ(firefoxes.size(), 1u);
   const auto firefox = p.read(300);
   ASSERT_TRUE(firefox && firefox->launched);
+  EXPECT_EQ(firefoxes[0].launched, firefox->launched);
   // Boot time plus 500 ticks, in seconds since 2001.
   EXPECT_DOUBLE_EQ(*firefox->launched, 1700000000.0 + 500.0 / sysconf(_SC_CLK_TCK) - 978307200.0);
   EXPECT_FALSE(p.read(500));

@@ -54,44 +54,32 @@ std::optional<std::string> Processes::bundleIDOf(std::string_view program) {
 }
 
 std::optional<double> Processes::bootTime() const {
+  // One line of a file whose interrupt line alone holds thousands of numbers:
+  // found by its key, not read word by word.
   auto stat = small(proc_ / "stat");
   if (!stat) return std::nullopt;
-  std::istringstream in(*stat);
-  for (std::string key; in >> key;) {
-    if (key == "btime") {
-      double t = 0;
-      if (in >> t) return t;
-      return std::nullopt;
-    }
+  const std::string key = "btime ";
+  size_t at = stat->starts_with(key) ? 0 : stat->find("\n" + key);
+  if (at == std::string::npos) return std::nullopt;
+  at += stat->starts_with(key) ? key.size() : key.size() + 1;
+  try {
+    return std::stod(stat->substr(at, stat->find('\n', at) - at));
+  } catch (const std::exception&) {
+    return std::nullopt;
   }
-  return std::nullopt;
 }
 
-std::optional<Process> Processes::read(Pid pid) const {
+std::optional<Process> Processes::read(Pid pid) const { return read(pid, bootTime(), nullptr); }
+
+std::optional<Process> Processes::read(Pid pid, std::optional<double> boot, const std::string* identity) const {
   if (pid <= 0) return std::nullopt;
   const fs::path dir = proc_ / std::to_string(pid);
-  auto stat = small(dir / "stat");
-  if (!stat) return std::nullopt;
-  // "pid (comm) state ppid ... starttime": comm may hold spaces and parentheses.
-  const size_t close = stat->rfind(')');
-  if (close == std::string::npos) return std::nullopt;
-  std::istringstream rest(stat->substr(close + 1));
-  std::string field;
-  std::vector<std::string> fields;
-  while (rest >> field && fields.size() < 20) fields.push_back(field);
-  if (fields.size() < 20) return std::nullopt;
   Process p;
   p.pid = pid;
   struct stat owner{};
   if (::stat(dir.c_str(), &owner) != 0) return std::nullopt;
   p.uid = owner.st_uid;
-  try {
-    p.parent = static_cast<Pid>(std::stol(fields[1]));
-    const double ticks = static_cast<double>(std::stoull(fields[19]));
-    if (auto boot = bootTime()) p.launched = *boot + ticks / static_cast<double>(sysconf(_SC_CLK_TCK)) - 978307200.0;
-  } catch (const std::exception&) {
-    return std::nullopt;
-  }
+  if (identity && p.uid != user_) return std::nullopt;
   // The name it was started as tells google-chrome from any "chrome"; the
   // executable's name covers a program started under another name.
   if (auto cmdline = small(dir / "cmdline", 4096)) {
@@ -105,17 +93,37 @@ std::optional<Process> Processes::read(Pid pid) const {
     if (exe.ends_with(deleted)) exe.resize(exe.size() - deleted.size());
     p.program = baseName(exe);
   }
+  if (identity && bundleIDOf(p.program) != *identity) return std::nullopt;
+  auto stat = small(dir / "stat");
+  if (!stat) return std::nullopt;
+  // "pid (comm) state ppid ... starttime": comm may hold spaces and parentheses.
+  const size_t close = stat->rfind(')');
+  if (close == std::string::npos) return std::nullopt;
+  std::istringstream rest(stat->substr(close + 1));
+  std::string field;
+  std::vector<std::string> fields;
+  while (rest >> field && fields.size() < 20) fields.push_back(field);
+  if (fields.size() < 20) return std::nullopt;
+  try {
+    p.parent = static_cast<Pid>(std::stol(fields[1]));
+    const double ticks = static_cast<double>(std::stoull(fields[19]));
+    if (boot) p.launched = *boot + ticks / static_cast<double>(sysconf(_SC_CLK_TCK)) - 978307200.0;
+  } catch (const std::exception&) {
+    return std::nullopt;
+  }
   return p;
 }
 
 std::vector<Process> Processes::applications(const std::string& bundleID) const {
+  // Every process of the system is looked at on each read: only the user's
+  // own of the identity are read further than their owner and name.
+  const auto boot = bootTime();
   std::vector<Process> candidates;
   std::error_code ec;
   for (fs::directory_iterator it(proc_, ec), end; !ec && it != end; it.increment(ec)) {
     const std::string name = it->path().filename().string();
     if (name.empty() || name.find_first_not_of("0123456789") != std::string::npos || name.size() > 9) continue;
-    auto p = read(static_cast<Pid>(std::stol(name)));
-    if (p && p->uid == user_ && bundleIDOf(p->program) == bundleID) candidates.push_back(std::move(*p));
+    if (auto p = read(static_cast<Pid>(std::stol(name)), boot, &bundleID)) candidates.push_back(std::move(*p));
   }
   std::set<Pid> ofIdentity;
   for (const auto& p : candidates) ofIdentity.insert(p.pid);
@@ -123,7 +131,7 @@ std::vector<Process> Processes::applications(const std::string& bundleID) const 
   for (auto& p : candidates) {
     if (ofIdentity.contains(p.parent)) continue;
     // A wrapper's child under another name still counts as a helper.
-    if (auto parent = read(p.parent); parent && bundleIDOf(parent->program) == bundleID) continue;
+    if (auto parent = read(p.parent, boot, nullptr); parent && bundleIDOf(parent->program) == bundleID) continue;
     out.push_back(std::move(p));
   }
   std::sort(out.begin(), out.end(), [](const Process& a, const Process& b) { return a.pid < b.pid; });

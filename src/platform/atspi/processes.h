@@ -45,6 +45,9 @@ class Processes {
 
  private:
   std::optional<double> bootTime() const;
+  // With `identity`: none unless it is the user's and of that identity,
+  // told before its status is read.
+  std::optional<Process> read(Pid pid, std::optional<double> boot, const std::string* identity) const;
   std::filesystem::path proc_;
   unsigned user_;
 };
