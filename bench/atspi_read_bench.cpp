@@ -231,12 +231,16 @@ int main(int argc, char** argv) {
   // The browser read: Chromium unless ZEL_BENCH_APP names another.
   const char* bundleID = std::getenv("ZEL_BENCH_APP");
   if (!bundleID || !*bundleID) bundleID = "com.google.Chrome";
-  const auto apps = Processes().applications(bundleID);
-  if (apps.empty()) {
+  // The one on this desktop's bus: another desktop may run the same browser.
+  std::optional<Pid> pid;
+  for (const auto& p : Processes().applications(bundleID))
+    for (const auto& onBus : ax.applications())
+      if (!pid && onBus.pid == p.pid) pid = p.pid;
+  if (!pid) {
     std::fprintf(stderr, "no %s running\n", bundleID);
     return 1;
   }
-  const AXElement app = ax.application(apps.front().pid);
+  const AXElement app = ax.application(*pid);
   // A browser building a page of 60,000 elements answers slowly for a while:
   // the benchmark waits for answers rather than timing out and looking again.
   ax.setMessagingTimeout(app, 5.0);

@@ -1,11 +1,12 @@
 #include "platform/atspi/processes.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <array>
-#include <fstream>
+#include <cerrno>
 #include <set>
 #include <sstream>
 
@@ -30,13 +31,21 @@ constexpr std::array<ProgramRow, 7> programTable{{
     {"firefox-esr", "org.mozilla.firefox"},
 }};
 
-// Small files of /proc, read whole up to a bound.
+// Small files of /proc, read whole up to a bound. Read as they come, a page
+// at a time: a process's status is a few hundred bytes, and every process
+// of the system is looked at on each read.
 std::optional<std::string> small(const fs::path& file, size_t longest = 1 << 16) {
-  std::ifstream in(file, std::ios::binary);
-  if (!in) return std::nullopt;
-  std::string out(longest, '\0');
-  in.read(out.data(), static_cast<std::streamsize>(longest));
-  out.resize(static_cast<size_t>(in.gcount()));
+  const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return std::nullopt;
+  std::string out;
+  char page[4096];
+  while (out.size() < longest) {
+    const ssize_t n = ::read(fd, page, std::min(sizeof page, longest - out.size()));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    out.append(page, static_cast<size_t>(n));
+  }
+  ::close(fd);
   return out;
 }
 
