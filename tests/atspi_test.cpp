@@ -68,6 +68,7 @@ std::shared_ptr<const AtspiObject> objectOf(const json& j, bool inWeb, const Too
   const bool web = inWeb || translate(o->node).isDocument;
   auto& children = o->children.emplace();
   for (const json& child : j.value("children", json::array())) children.push_back(objectOf(child, web, toolkit));
+  o->listed = children.size();
   return o;
 }
 
@@ -90,8 +91,8 @@ AXNode libraryTree(const AtspiObject& o, const Toolkit& toolkit) {
       continue;
     }
     AXNode run;
-    run.role = "AXStaticText";
-    run.value = p.text;
+    run.role = p.made.empty() ? "AXStaticText" : std::string(p.made);
+    if (p.made.empty()) run.value = p.text;
     out.children.push_back(std::move(run));
   }
   return out;
@@ -112,17 +113,42 @@ const AXNode* webArea(const AXNode& window) {
   return window.first([](const AXNode& n) { return n.role == "AXWebArea"; });
 }
 
-// What macOS shows of a page and Linux cannot: the columns and header group
-// macOS makes up for a table, and a control's caption beside its author's
-// name (Chromium tells a control's text on Linux only when asked for it,
-// which a read does not do for every button).
-void leaveOutWhatOnlyMacOSShows(AXNode& n) {
-  if (n.role == "AXTable")
-    std::erase_if(n.children, [](const AXNode& c) {
-      return c.role == "AXColumn" || (c.role == "AXGroup" && c.children.empty() && !c.subrole);
-    });
-  if ((n.role == "AXButton" || n.role == "AXLink") && n.desc) n.title.reset();
-  for (AXNode& c : n.children) leaveOutWhatOnlyMacOSShows(c);
+enum class Browser { chromium, firefox };
+
+// What macOS shows of a page and a browser on Linux does not tell.
+// Chromium: a control's caption beside its author's name, and the title a
+// group takes from its contents (a focusable generic element, an ARIA list
+// item): it tells either only as text asked object by object, which a read
+// does not do for every button and group.
+// Firefox: the title of a focusable generic element, where a name came from
+// (a region titled by its heading is described by it), list markers (their
+// text opens the item's) and many inline elements (their text runs on in
+// the parent's): runs are compared joined.
+void leaveOutWhatOnlyMacOSShows(AXNode& n, Browser browser) {
+  const bool firefox = browser == Browser::firefox;
+  if ((n.role == "AXButton" || n.role == "AXLink") && n.desc && !firefox) n.title.reset();
+  if (firefox && n.subrole == "AXLandmarkRegion" && n.title && !n.desc) std::swap(n.title, n.desc);
+  for (AXNode& c : n.children) {
+    if (c.role == "AXGroup" && c.title && !c.subrole && !c.desc && !(firefox && n.role == "AXList")) {
+      std::string contents;
+      for (const AXNode& run : c.children) contents += run.value.value_or("");
+      if (contents == *c.title) c.title.reset();
+    }
+    if (firefox && c.role == "AXListMarker") {
+      c.role = "AXStaticText";
+      c.children.clear();
+    }
+    leaveOutWhatOnlyMacOSShows(c, browser);
+  }
+  if (!firefox) return;
+  std::vector<AXNode> joined;
+  for (AXNode& c : n.children) {
+    if (c.role == "AXStaticText" && !joined.empty() && joined.back().role == "AXStaticText")
+      joined.back().value = joined.back().value.value_or("") + c.value.value_or("");
+    else
+      joined.push_back(std::move(c));
+  }
+  n.children = std::move(joined);
 }
 
 // Where two trees first differ, or nothing.
@@ -161,11 +187,39 @@ TEST(MacOSTree, ChromiumPagesTranslateToTheTreeMacOSShowsForThem) {
     const AXNode* ours = webArea(window);
     ASSERT_TRUE(ours) << page;
     AXNode comparable = mac;
-    leaveOutWhatOnlyMacOSShows(comparable);
+    leaveOutWhatOnlyMacOSShows(comparable, Browser::chromium);
     EXPECT_EQ(difference(*ours, comparable), "") << page;
     std::cout << page << ": " << attributesOf(comparable) << " of the macOS tree's " << attributesOf(mac)
               << " attributes shown on Linux\n";
   }
+}
+
+// Firefox against the same macOS tree, on the constructs of the page from
+// its anchors on (what real sites' chat answers and profile pages use).
+// The constructs before them differ in Gecko's own ways that no extractor
+// reads: a <label> around a check box is an object of its own, a name from a
+// label is told as the author's, a closed <details> keeps its slot.
+TEST(MacOSTree, FirefoxReadsAPagesConstructsAsMacOSShowsThemWhereGeckoTellsEnough) {
+  const AXNode window = libraryTree(recorded("firefox_markup.json"), toolkitNamed("Gecko"));
+  ASSERT_TRUE(webArea(window));
+  AXNode ours = *webArea(window);
+  AXNode mac = test::fixtureWindow("atspi/markup_mac.json");
+  leaveOutWhatOnlyMacOSShows(mac, Browser::firefox);
+  leaveOutWhatOnlyMacOSShows(ours, Browser::firefox);  // its runs joined as the macOS tree's
+  // The page's main landmark, from the first anchor on.
+  auto fromAnchors = [](const AXNode& page) {
+    const AXNode* main = page.first([](const AXNode& n) { return n.subrole == "AXLandmarkMain"; });
+    EXPECT_TRUE(main);
+    if (!main) return AXNode{};
+    auto first = std::find_if(main->children.begin(), main->children.end(), [](const AXNode& c) {
+      return !c.children.empty() && c.children[0].value.value_or("").starts_with("Anchor with content");
+    });
+    EXPECT_NE(first, main->children.end());
+    AXNode out = main->withoutChildren();
+    out.children.assign(first, main->children.end());
+    return out;
+  };
+  EXPECT_EQ(difference(fromAnchors(ours), fromAnchors(mac)), "");
 }
 
 // The conversation a person reads on each chat page (conversations.json), in

@@ -80,15 +80,20 @@ def web_areas(trees):
 
 
 def as_linux_shows_it(n):
-    """A macOS tree less what only macOS shows: the columns and header group
-    it makes up for a table, and a control's caption beside its author's name."""
+    """A macOS tree less what only macOS shows: a control's caption beside its
+    author's name, and the title a group takes from its contents (a focusable
+    generic element, an ARIA list item), which Chromium tells on Linux only as
+    text asked object by object."""
     n = dict(n)
-    children = [as_linux_shows_it(c) for c in n["children"]]
-    if n.get("role") == "AXTable":
-        children = [c for c in children if c.get("role") != "AXColumn" and
-                    not (c.get("role") == "AXGroup" and not c["children"] and "subrole" not in c)]
     if n.get("role") in ("AXButton", "AXLink") and "desc" in n:
         n.pop("title", None)
+    children = []
+    for c in n["children"]:
+        c = as_linux_shows_it(c)
+        if (c.get("role") == "AXGroup" and "title" in c and "subrole" not in c and "desc" not in c and
+                "".join(run.get("value", "") for run in c["children"]) == c["title"]):
+            c.pop("title")
+        children.append(c)
     n["children"] = children
     return n
 

@@ -26,9 +26,10 @@ PAGES = {
              "Messiah"),
     "markup": ("https://markup.example/page/constructs", "Markup constructs", "Site footer"),
 }
-# The pages recorded in each browser: Chromium's tree is compared with the
-# macOS tree of the same page, Firefox's conversations with Chromium's.
-RECORDED = {"chromium": ["claude", "chatgpt", "grok", "markup"], "firefox": ["claude", "chatgpt", "grok"]}
+# The pages recorded in each browser: each tree is compared with the macOS
+# tree of the same page (Firefox from the constructs real sites use on), and
+# the conversations of both browsers with each other.
+RECORDED = {"chromium": ["claude", "chatgpt", "grok", "markup"], "firefox": ["claude", "chatgpt", "grok", "markup"]}
 
 
 def shows(node, text):

@@ -61,6 +61,7 @@ struct AtspiAccessibility::Element : AXElementHandle {
   bool inWeb = false;
   int pageDepth = -1;  // levels below the page's top (its document's children are 1); -1 outside a page
   std::string run;  // the text of a run
+  std::string_view made;  // the role of a run made as another element (a table's column); empty: a static text
   std::shared_ptr<const Fetched> prefetched;
   // The number of the kept answer `prefetched` is, when it stands for a part
   // asked whole by an earlier read; 0 otherwise.
@@ -449,6 +450,7 @@ std::vector<std::shared_ptr<AtspiAccessibility::Fetched>> AtspiAccessibility::fe
     Fetched& f = *out[i];
     f.readable = f.failure == Failure::none;
     if (!f.readable) continue;
+    f.listed = f.refs.size();
     f.translation = translate(f.node);
     const Element& e = *elements[i];
     if (typed[i] || incomplete[i] || !mirrored(e)) continue;
@@ -875,7 +877,7 @@ std::vector<AXElement> AtspiAccessibility::children(const Element& parent, const
       // An inline element the list above needs; otherwise go on below this
       // child while there is budget, all its children or none, but not into
       // a page nobody asked for.
-      const bool needed = open.forced && kindOf(cf->node) == Kind::merged && open.depth < limits.inlineDepth;
+      const bool needed = open.forced && mergedInto(open.fetched->node, cf->node) && open.depth < limits.inlineDepth;
       if (!needed && (cf->refs.size() > budget || (!c->inWeb && cf->translation.isDocument))) continue;
       if (!needed) budget -= cf->refs.size();
       auto& into = cf->children.emplace();
@@ -911,6 +913,7 @@ std::vector<AXElement> AtspiAccessibility::children(const Element& parent, const
       run->busName = e.busName;
       run->inWeb = web(e, *it->fetched);
       run->run = std::move(piece.text);
+      run->made = piece.made;
       run->path = e.path + "#" + std::to_string(list.size());
       list.push_back(std::move(run));
     }
@@ -966,8 +969,8 @@ AXRead AtspiAccessibility::answer(const Element& e, const std::string& name, siz
 
   if (e.busName.empty()) return {ax_error::cannotComplete, {}};
   if (e.kind == Element::Kind::run) {
-    if (name == AX::Role) return textValue(AX::StaticText);
-    if (name == AX::Value) return textValue(e.run);
+    if (name == AX::Role) return textValue(e.made.empty() ? AX::StaticText : std::string(e.made));
+    if (name == AX::Value) return e.made.empty() ? textValue(e.run) : AXRead{ax_error::noValue, {}};
     if (name == AX::Children) return list({});
     if (name == AX::DOMClassList) return list({});
     return {ax_error::noValue, {}};

@@ -40,6 +40,8 @@ struct AtspiObject {
   bool readable = true;  // false: the object did not answer; it stays an element whose reads fail
   // Its children as the bus lists them, hidden ones included; absent until read.
   std::optional<std::vector<std::shared_ptr<const AtspiObject>>> children;
+  // How many children the bus lists for it, read or not.
+  size_t listed = 0;
 };
 
 }  // namespace zel::platform::atspi

@@ -60,7 +60,7 @@ constexpr TextChild no = TextChild::no, content = TextChild::content, always = T
 constexpr Kind element = Kind::element, run = Kind::textRun, merged = Kind::merged;
 
 // AT-SPI role → macOS role, as a browser maps its one tree to both.
-constexpr std::array<Row, 64> roleTable{{
+constexpr std::array<Row, 65> roleTable{{
     {"application", AX::Application, "", title, none, element, no},
     {"frame", AX::Window, AX::StandardWindow, title, none, element, no},
     {"window", AX::Window, AX::StandardWindow, title, none, element, no},
@@ -116,6 +116,8 @@ constexpr std::array<Row, 64> roleTable{{
     {"article", AX::Group, AX::DocumentArticle, label, none, element, content},
     {"landmark", AX::Group, "", label, none, element, content},
     {"status bar", AX::Group, AX::ApplicationStatus, label, none, element, content},
+    // A header or footer of an article or a section; the page's own are landmarks.
+    {"header", AX::Group, AX::SectionHeader, label, none, element, content},
     {"footer", AX::Group, AX::SectionFooter, label, none, element, content},
     {"math", AX::Group, AX::DocumentMath, label, none, element, content},
     {"tree", AX::Outline, "", label, none, element, content},
@@ -139,6 +141,13 @@ constexpr std::array<Row, 6> tagTable{{
     {"dl", AX::List, AX::DescriptionList, label, none, element, content},
     // Gecko's shadow slot of <details>: the page's content, no container.
     {"slot", AX::Group, "", label, none, merged, content},
+}};
+
+// What the tag of a generic container says: Gecko gives the header and
+// footer of an article or a section no role of their own.
+constexpr std::array<Row, 2> genericTagTable{{
+    {"header", AX::Group, AX::SectionHeader, label, none, element, content},
+    {"footer", AX::Group, AX::SectionFooter, label, none, element, content},
 }};
 
 // Roles a page's element has that mean something else in a browser's own
@@ -185,6 +194,8 @@ const Row* find(const std::array<Row, N>& table, std::string_view key) {
 const Row& rowOf(const AtspiNode& n) {
   if (n.inWeb) {
     if (const Row* tag = find(tagTable, n.attribute("tag"))) return *tag;
+    if (n.role == "section")
+      if (const Row* tag = find(genericTagTable, n.attribute("tag"))) return *tag;
     if (const Row* role = find(webRoleTable, n.role)) return *role;
   }
   const Row* role = find(roleTable, n.role);
@@ -303,6 +314,9 @@ Translation translate(const AtspiNode& n) {
         break;
       case Name::label:
         if (author) out.desc = name;
+        // A group named by another element (a region by its heading) shows
+        // that name as its title.
+        else if (out.role == AX::Group && n.attribute("name-from") == "related-element") out.title = name;
         break;
       case Name::description: out.desc = name; break;
       case Name::unshown: break;
@@ -387,7 +401,7 @@ bool lift(const Toolkit& toolkit, const AtspiNode& parent,
     const AtspiObject& child = *children[*part.child];
     if (child.readable) {
       if (isHidden(child.node) || hiddenInDeck(toolkit, parent, child.node)) continue;
-      if (kindOf(child.node) == Kind::merged && depth < limits.inlineDepth) {
+      if (mergedInto(parent, child.node) && depth < limits.inlineDepth) {
         if (!child.children) return false;
         if (!lift(toolkit, child.node, *child.children, depth + 1, out)) return false;
         continue;
@@ -414,6 +428,15 @@ const std::string* blankText(const Piece& p) {
 
 }  // namespace
 
+bool mergedInto(const AtspiNode& parent, const AtspiNode& child) {
+  if (kindOf(child) == Kind::merged) return true;
+  // A generic inline element the page keeps an object for (for its id or
+  // name): inside a block its text runs on in the block's lines; standing
+  // alone in the document it is a group of its own.
+  return child.inWeb && child.role == "section" && child.attribute("display") == "inline" &&
+         rowOf(parent).role != AX::WebArea;
+}
+
 std::optional<std::vector<Piece>> libraryChildren(const Toolkit& toolkit, const AtspiNode& parent,
                                                   const std::vector<std::shared_ptr<const AtspiObject>>& children) {
   std::vector<Piece> all;
@@ -428,6 +451,15 @@ std::optional<std::vector<Piece>> libraryChildren(const Toolkit& toolkit, const 
         !(i > 0 && i + 1 < all.size() && inlineText(all[i - 1]) && inlineText(all[i + 1])))
       continue;
     out.push_back(std::move(all[i]));
+  }
+  // macOS shows a table's columns after its rows, as many as its widest row
+  // has cells, and then a header group.
+  if (rowOf(parent).role == AX::Table) {
+    size_t columns = 0;
+    for (const auto& child : children)
+      if (child->readable && rowOf(child->node).role == AX::Row) columns = std::max(columns, child->listed);
+    for (size_t i = 0; i < columns; ++i) out.push_back({nullptr, {}, AX::Column});
+    out.push_back({nullptr, {}, AX::Group});
   }
   return out;
 }

@@ -82,15 +82,24 @@ bool readsStates(const std::string& role);
 struct Piece {
   const AtspiObject* object = nullptr;
   std::string text;  // the run, when there is no object
+  // An element made here, of this role, in place of a run: the columns and
+  // the header a table shows on macOS, which no toolkit puts on the bus.
+  std::string_view made;
 };
 
 // The children of an element in the library's tree, in order: its objects'
 // children with merged ones replaced by their own pieces, hidden ones left
-// out, the text runs a toolkit keeps in a parent made pieces of their own, and
+// out, the text runs a toolkit keeps in a parent made pieces of their own,
 // blank runs kept only between two pieces of inline text, where the page
-// shows them. Absent when a merged child's children are not read yet.
+// shows them, and after a table's rows a column for each of its columns and
+// a header. Absent when a merged child's children are not read yet.
 std::optional<std::vector<Piece>> libraryChildren(const Toolkit& toolkit, const AtspiNode& parent,
                                                   const std::vector<std::shared_ptr<const AtspiObject>>& children);
+
+// Whether `child` gives its children to `parent`'s list in its place: an
+// inline element, or a generic inline one (a span or an anchor with an id or
+// a name) inside a block rather than standing alone in the document.
+bool mergedInto(const AtspiNode& parent, const AtspiNode& child);
 
 // Whether an object is hidden from the user: Chromium keeps its hidden views
 // and aria-hidden content on the bus, marked "hidden"; macOS leaves them out.
