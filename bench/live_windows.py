@@ -7,7 +7,8 @@ them all is done, the idle browser subtracted.
 
     /usr/bin/python3 bench/live_windows.py [WINDOWS] [TURNS] [SERVE_SECONDS]
 
-Defaults: 20 windows of 400 turns (200 pairs), 30 seconds."""
+Defaults: 20 windows of 400 turns (200 pairs), 30 seconds. ZEL_BENCH_PERF=FILE records
+the agent over the serve window, as bench/live_read.py does."""
 
 import os
 import shutil
@@ -43,7 +44,7 @@ def main():
         # The browser lays out its pages for a while after their windows
         # show: the idle figure serve is held against is taken after that.
         time.sleep(20)
-        live_read.serve(desktop, "%d chat windows, the browser in front" % windows, seconds)
+        live_read.serve(desktop, "%d chat windows, the browser in front" % windows, seconds, record=live_read.PERF)
     finally:
         desktop.close()
         shutil.rmtree(pages, ignore_errors=True)
