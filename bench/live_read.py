@@ -242,6 +242,9 @@ def main():
         else:
             desktop.chromium(["https://chatgpt.com/c/68a1f0c2-7d4e-8001-9b3a-5c6d7e8f9012"], profile="everyday")
         desktop.wait_for_window("68a1f0c2")
+        # A browser just started is busy for a while after its window shows:
+        # the idle figure serve is held against is taken after that.
+        time.sleep(20)
         serve(desktop, "a short chat in front", serve_seconds)
     finally:
         desktop.close()
