@@ -67,12 +67,13 @@ std::optional<double> Processes::bootTime() const {
   // found by its key, not read word by word.
   auto stat = small(proc_ / "stat");
   if (!stat) return std::nullopt;
-  const std::string key = "btime ";
-  size_t at = stat->starts_with(key) ? 0 : stat->find("\n" + key);
+  const std::string lines = "\n" + *stat;
+  const std::string key = "\nbtime ";
+  const size_t at = lines.find(key);
   if (at == std::string::npos) return std::nullopt;
-  at += stat->starts_with(key) ? key.size() : key.size() + 1;
+  const size_t from = at + key.size();
   try {
-    return std::stod(stat->substr(at, stat->find('\n', at) - at));
+    return std::stod(lines.substr(from, lines.find('\n', from) - from));
   } catch (const std::exception&) {
     return std::nullopt;
   }
