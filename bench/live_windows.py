@@ -45,6 +45,7 @@ def main():
         # show: the idle figure serve is held against is taken after that.
         time.sleep(20)
         live_read.serve(desktop, "%d chat windows, the browser in front" % windows, seconds, record=live_read.PERF)
+        live_read.serve_calls(desktop, 30)
     finally:
         desktop.close()
         shutil.rmtree(pages, ignore_errors=True)

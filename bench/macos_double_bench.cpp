@@ -61,7 +61,7 @@ Figures reads(platform::Platform& p, int count) {
   const double started = cpuSeconds();
   for (int i = 0; i < count; ++i) {
     auto outcome = snapshotter.snapshot("com.anthropic.claudefordesktop");
-    for (const auto& tree : std::get<std::vector<trees::AXNode>>(outcome)) f.elements += tree.preorder().size();
+    for (const auto& tree : std::get<snapshot::AXSnapshotter::Windows>(outcome)) f.elements += tree->preorder().size();
   }
   f.cpuPerElement = (cpuSeconds() - started) / static_cast<double>(f.elements);
   f.requestsPerElement = static_cast<double>(zel_double_requests() - requests) / static_cast<double>(f.elements);

@@ -588,6 +588,33 @@ TEST(PartMemo, APartComesDueWithinTheRecheckTimeAndThePartsOfOneReadAreSpread) {
   EXPECT_FALSE(memo.find(key, memo.dueAfter(key, next)));
 }
 
+
+// What a walk made of a part is found again by the number the part is kept
+// under: a part asked again that answers as before keeps its number, whether
+// it was still kept (on screen) or had come due; another answer, or another
+// part with the same answer, gets a number of its own.
+TEST(PartMemo, AnAnswerTheSameAsThePartsLastKeepsItsNumber) {
+  PartMemo<std::string> memo(60);
+  const PartMemo<std::string>::Same same = [](const std::string& a, const std::string& b) { return a == b; };
+  const auto asked = PartMemo<std::string>::Time{} + std::chrono::hours(1);
+  const auto keep = [&](const std::string& key, const std::string& answer, PartMemo<std::string>::Time at) {
+    return memo.keep(key, std::make_shared<std::string>(answer), 1, 5, at, {}, false, same);
+  };
+  const uint64_t first = keep("a 1", "turn", asked);
+  EXPECT_NE(first, 0u);
+  EXPECT_EQ(keep("a 1", "turn", asked + std::chrono::seconds(3)), first);
+  const uint64_t other = keep("a 2", "turn", asked);
+  EXPECT_NE(other, first);
+  const uint64_t edited = keep("a 1", "turn, edited", asked + std::chrono::seconds(6));
+  EXPECT_NE(edited, first);
+  // Came due and gone from the memo: asked again, the same answer keeps its number.
+  const auto due = memo.dueAfter("a 1", asked + std::chrono::seconds(6));
+  EXPECT_FALSE(memo.find("a 1", due));
+  EXPECT_EQ(keep("a 1", "turn, edited", due + std::chrono::seconds(1)), edited);
+  EXPECT_EQ(memo.find("a 1", due + std::chrono::seconds(2))->serial, edited);
+  // Without a comparison every answer is another.
+  EXPECT_NE(memo.keep("a 2", std::make_shared<std::string>("turn"), 1, 5, asked), other);
+}
 TEST(PartMemo, KeepingMoreObjectsThanTheLimitForgetsWhatWasKept) {
   PartMemo<std::string> memo;
   const auto now = PartMemo<std::string>::Time{} + std::chrono::hours(1);

@@ -128,9 +128,9 @@ TEST(HostileInput, DesktopsControlLinesConversationsAndProfiles) {
       AXSnapshotter::PlanFactory plans = [](const std::string& url) { return profileReadPlan(url); };
       for (const auto& [id, extractor] : Extractors::byBundleID(System::macOS)) {
         auto result = snapshotter.snapshot(id, &any, &plans);
-        if (auto* trees = std::get_if<std::vector<AXNode>>(&result))
-          for (const AXNode& t : *trees) {
-            (void)extractor->extract(t);
+        if (auto* trees = std::get_if<AXSnapshotter::Windows>(&result))
+          for (const auto& t : *trees) {
+            (void)extractor->extract(*t);
             ++snapshots;
           }
       }

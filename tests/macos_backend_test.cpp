@@ -116,7 +116,7 @@ class MacBackend : public ::testing::Test {
             SCOPED_TRACE(id + (pages ? " with pages" : "") + (accept ? " accepting" : ""));
             const Read expected = read(simulated, id, pages, accept);
             const Read got = read(mac, id, pages, accept);
-            EXPECT_EQ(got.outcome, expected.outcome);
+            EXPECT_EQ(AXSnapshotter::copied(got.outcome), AXSnapshotter::copied(expected.outcome));
             EXPECT_EQ(got.said, expected.said);
           }
     }
@@ -142,7 +142,7 @@ TEST_F(MacBackend, TheDemoDesktopReadsAsTheSimulatedPlatformReadsIt) {
   platform::SimulatedPlatform simulated(std::move(loaded.value()));
   MacPlatform mac(simulated);
   const Read r = read(mac, "com.anthropic.claudefordesktop", false, false);
-  const auto& trees = std::get<std::vector<trees::AXNode>>(r.outcome);
+  const auto trees = std::get<std::vector<trees::AXNode>>(AXSnapshotter::copied(r.outcome));
   ASSERT_EQ(trees.size(), 1u);
   EXPECT_LE(zel_double_requests() - before, trees[0].preorder().size() + 16);
 }
@@ -239,7 +239,7 @@ TEST_F(MacBackend, AMillionChildrenAreAskedInRangedPieces) {
     MacPlatform mac(simulated);
     const Read expected = read(simulated, "com.openai.codex", true, false, 5000);
     const Read got = read(mac, "com.openai.codex", true, false, 5000);
-    EXPECT_EQ(got.outcome, expected.outcome);
+    EXPECT_EQ(AXSnapshotter::copied(got.outcome), AXSnapshotter::copied(expected.outcome));
     EXPECT_EQ(got.said, expected.said);
   }
   EXPECT_EQ(zel_double_live_objects(), aliveBefore);
@@ -267,10 +267,10 @@ TEST_F(MacBackend, AReadCutShortThroughTheWholePlatformIsNeverAPartOfTheWindow) 
     const uint64_t before = zel_double_requests();
     whole = read(*mac, "com.openai.codex", false, false).outcome;
     wholeRequests = zel_double_requests() - before;
-    ASSERT_TRUE(std::holds_alternative<std::vector<trees::AXNode>>(whole));
+    ASSERT_TRUE(std::holds_alternative<AXSnapshotter::Windows>(whole));
     write(desktop(std::nullopt, false));
-    EXPECT_EQ(read(*mac, "com.openai.codex", false, false).outcome,
-              (AXSnapshotter::Outcome{SnapshotError{SnapshotError::Kind::notTrusted, ""}}));
+    EXPECT_EQ(AXSnapshotter::copied(read(*mac, "com.openai.codex", false, false).outcome),
+              (AXSnapshotter::Copied{SnapshotError{SnapshotError::Kind::notTrusted, ""}}));
   }
   // The double counts an application's requests about its elements from
   // the first: a desktop file of its own for each count, under a process id
@@ -284,9 +284,9 @@ TEST_F(MacBackend, AReadCutShortThroughTheWholePlatformIsNeverAPartOfTheWindow) 
     d["apps"][0]["pid"] = 100 + static_cast<int>(requests);
     write(d);
     auto mac = platform::macos::openMacPlatform();
-    const auto outcome = read(*mac, "com.openai.codex", false, false).outcome;
-    EXPECT_TRUE(outcome == whole || outcome == gone);
-    wholeReads.push_back(outcome == whole);
+    const auto outcome = AXSnapshotter::copied(read(*mac, "com.openai.codex", false, false).outcome);
+    EXPECT_TRUE(outcome == AXSnapshotter::copied(whole) || outcome == AXSnapshotter::copied(gone));
+    wholeReads.push_back(outcome == AXSnapshotter::copied(whole));
   }
   EXPECT_FALSE(wholeReads.front());
   EXPECT_TRUE(wholeReads.back());

@@ -10,6 +10,7 @@
 #include "trees/read_plan.h"
 #include "trees/recorded_source.h"
 #include "trees/sealed_subtrees.h"
+#include "trees/walked_trees.h"
 #include "support/trees.h"
 
 namespace zel {
@@ -113,6 +114,54 @@ TEST(PlannedWalk, ASealedSubtreeWalkedWholeIsCopiedByTheNextWalkWithinTheBudget)
   auto plan = profileReadPlan("https://x.com/Sam");
   PlannedWalk::walk(source, &window, plan.get(), 60000);
   EXPECT_TRUE(std::find(source.fullReads.begin(), source.fullReads.end(), &part.children[0]) != source.fullReads.end());
+}
+
+// A window whose fixed subtrees stand as before and whose other elements
+// read the same is the tree the last walk made, shared; anything read
+// differently, or another number for a part, makes a new tree, equal to a
+// plain walk of the window as it is now. A fixed subtree inside one walked
+// now is in that one's copy.
+TEST(PlannedWalk, AWindowReadAsBeforeIsTheTreeTheLastWalkMade) {
+  AXNode window = el("AXWindow", {el("AXWebArea", {el("AXGroup", {st("a"), el("AXGroup", {st("b")})}),
+                                                   el("AXGroup", {st("newest")})})});
+  const AXNode& part = window.children[0].children[0];
+  const AXNode& inner = part.children[1];
+  SealingSource source;
+  source.seals = {{&part, 7}, {&inner, 9}};
+  WalkedTrees walked;
+  const auto walk = [&] {
+    int64_t budget = 60000;
+    return PlannedWalk::shared(source, &window, nullptr, budget, &walked);
+  };
+  const auto plain = [&] {
+    RecordedSource recorded;
+    return PlannedWalk::walk(recorded, &window, nullptr, 60000);
+  };
+  const auto first = walk();  // walks the part, whose inner part is made on the way
+  ASSERT_TRUE(first);
+  EXPECT_EQ(*first, plain());
+  ASSERT_TRUE(source.kept.find(9, true));
+  EXPECT_EQ(walked.nodes(), 0);  // nothing placed: nothing to find it by
+  const auto second = walk();    // places the part
+  EXPECT_EQ(*second, plain());
+  EXPECT_EQ(walk(), second);
+  EXPECT_EQ(walked.nodes(), static_cast<int64_t>(count(window)));
+
+  window.children[0].children[1].children[0].value = "newest, streamed on";
+  const auto streamed = walk();
+  EXPECT_NE(streamed, second);
+  EXPECT_EQ(*streamed, plain());
+  EXPECT_EQ(walk(), streamed);
+
+  // The part asked again answers otherwise: another number, walked afresh.
+  window.children[0].children[0].children[0].value = "a, edited";
+  source.seals[&part] = 8;
+  EXPECT_EQ(*walk(), plain());
+  // Without the kept trees every walk makes a tree of its own.
+  int64_t budget = 60000;
+  const auto alone = PlannedWalk::shared(source, &window, nullptr, budget, nullptr);
+  EXPECT_EQ(*alone, plain());
+  EXPECT_NE(alone, walk());
 }
 
 // An own LinkedIn profile page, shaped like the real one around the parts

@@ -333,6 +333,13 @@ std::variant<Target, SnapshotError> AXSnapshotter::resolve(const std::string& bu
   return target;
 }
 
+AXSnapshotter::Copied AXSnapshotter::copied(const Outcome& outcome) {
+  if (const auto* error = std::get_if<SnapshotError>(&outcome)) return *error;
+  std::vector<trees::AXNode> trees;
+  for (const auto& tree : std::get<Windows>(outcome)) trees.push_back(*tree);
+  return trees;
+}
+
 AXSnapshotter::Outcome AXSnapshotter::snapshot(const std::string& bundleID, const PageFilter* page,
                                                const PlanFactory* plan, SnapshotTrace* trace,
                                                bool acceptUnfinished) const {
@@ -367,7 +374,7 @@ AXSnapshotter::Outcome AXSnapshotter::snapshot(const std::string& bundleID, cons
   // Something was passed over that a read soon may find whole.
   bool unsettled = false;
   // What the read found, unless the application is gone by its end.
-  const auto finish = [&](std::vector<trees::AXNode> found) -> Outcome {
+  const auto finish = [&](Windows found) -> Outcome {
     if (faulted)
       if (auto gone = lookAgain(target, bundleID)) return *gone;
     if (unsettled) told.unsettled();
@@ -427,7 +434,7 @@ AXSnapshotter::Outcome AXSnapshotter::snapshot(const std::string& bundleID, cons
     for (size_t i = 0; i < list.windows.size(); ++i) windows.push_back({i, list.windows[i], std::nullopt});
   }
 
-  std::vector<trees::AXNode> trees;
+  Windows trees;
   for (const auto& window : windows) {
     std::unique_ptr<trees::ReadPlan> windowPlan;
     std::optional<std::string> url;
@@ -451,7 +458,7 @@ AXSnapshotter::Outcome AXSnapshotter::snapshot(const std::string& bundleID, cons
     }
     int64_t budget = nodeBudget_;
     Live source(ax, sealed_.get());
-    auto tree = trees::PlannedWalk::full(source, window.element, windowPlan.get(), false, budget);
+    auto tree = trees::PlannedWalk::shared(source, window.element, windowPlan.get(), budget, walked_.get());
     // An element that could not be read is a hole in the tree, not an
     // element without content: the window is passed over for this read.
     const bool whole = source.failed() == 0;
@@ -484,7 +491,7 @@ AXSnapshotter::Outcome AXSnapshotter::snapshot(const std::string& bundleID, cons
       continue;
     }
     told.walked(window.index, nodeBudget_ - budget, budget <= 0, whole);
-    trees.push_back(tree ? std::move(*tree) : trees::AXNode());
+    trees.push_back(tree ? std::move(tree) : std::make_shared<const trees::AXNode>());
   }
   return finish(std::move(trees));
 }

@@ -16,6 +16,7 @@
 #include "snapshot/app_signature.h"
 #include "trees/read_plan.h"
 #include "trees/sealed_subtrees.h"
+#include "trees/walked_trees.h"
 #include "browsers/private_windows.h"
 #include "browsers/read_verdicts.h"
 #include "snapshot/target.h"
@@ -59,8 +60,14 @@ class AXSnapshotter {
   // Whether a page is read, judged by its address.
   using PageFilter = std::function<browsers::PageVerdict(const std::string& url)>;
   using PlanFactory = std::function<std::unique_ptr<trees::ReadPlan>(const std::string& url)>;
-  // The window trees read, or why none could be.
-  using Outcome = std::variant<std::vector<trees::AXNode>, SnapshotError>;
+  // The window trees read, or why none could be. A window read as the last
+  // read found it is the same tree, shared.
+  using Windows = std::vector<std::shared_ptr<const trees::AXNode>>;
+  using Outcome = std::variant<Windows, SnapshotError>;
+  // An outcome's trees as values (or its error): for what changes trees
+  // (scrubbing them) or holds two reads against each other.
+  using Copied = std::variant<std::vector<trees::AXNode>, SnapshotError>;
+  static Copied copied(const Outcome& outcome);
 
   // What a snapshot reaches the system through.
   struct Environment {
@@ -164,6 +171,7 @@ class AXSnapshotter {
   Environment env_;
   // Shared by every read of this snapshotter, whatever its thread.
   std::unique_ptr<trees::SealedSubtrees> sealed_ = std::make_unique<trees::SealedSubtrees>();
+  std::unique_ptr<trees::WalkedTrees> walked_ = std::make_unique<trees::WalkedTrees>();
 };
 
 // The values of one element for a list of attributes: one request, or single

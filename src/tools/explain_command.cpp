@@ -173,17 +173,17 @@ int explain(const ExplainRequest& request, const ToolEnvironment& environment, s
       print(out, {{"app", bundleID}, {"outcome", "not read"}, {"why", whyUnread(*failed)}});
       continue;
     }
-    const auto& trees = std::get<std::vector<trees::AXNode>>(outcome);
+    const auto& trees = std::get<snapshot::AXSnapshotter::Windows>(outcome);
     for (size_t i = 0; i < trees.size(); ++i) {
       const auto& walk = trace.walks()[i];
       Json line{{"app", bundleID}, {"window", walk.index}, {"outcome", "read"}, {"elements", walk.elements}};
       if (walk.budgetSpent) line["why"] = "the element budget was spent: the window was read in part";
-      if (auto chat = extractor->extract(trees[i])) {
+      if (auto chat = extractor->extract(*trees[i])) {
         line["found"] = "conversation";
         line["turns"] = chat->turns.size();
         if (chat->title) line["title"] = *chat->title;
       } else if (auto profile =
-                     profilesOn ? profile::ProfileExtractor::extract(trees[i], now, environment.clock) : std::nullopt) {
+                     profilesOn ? profile::ProfileExtractor::extract(*trees[i], now, environment.clock) : std::nullopt) {
         line["found"] = profile->read() ? "own profile" : "profile status";
       } else {
         line["found"] = "nothing: the extractor does not recognise the window";

@@ -78,7 +78,7 @@ int recordOnce(const RecordRequest& request, platform::Platform& p, snapshot::Li
     err << "zel-capture: " << request.bundleID << ": " << whyNotRecorded(*failed) << '\n';
     return 2;
   }
-  std::vector<trees::AXNode> trees = std::move(std::get<std::vector<trees::AXNode>>(outcome));
+  std::vector<trees::AXNode> trees = std::get<0>(snapshot::AXSnapshotter::copied(outcome));
   for (size_t window : holes.windows)
     err << "zel-capture: " << request.bundleID << ": window " << window
         << " could not be read whole (an element did not answer); its tree has holes\n";

@@ -10,6 +10,7 @@
 #include "base/ax_vocabulary.h"
 #include "trees/read_plan.h"
 #include "trees/sealed_subtrees.h"
+#include "trees/walked_trees.h"
 
 namespace zel::trees::PlannedWalk {
 
@@ -28,12 +29,22 @@ concept SealingSource = requires(Source& s, const typename Source::Element& e, b
   { s.failed() } -> std::same_as<size_t>;
 };
 
-}  // namespace detail
+// A fixed subtree a walk placed as an empty node `at`, to be filled in (or
+// the whole tree found again) once the walk is over.
+struct Placed {
+  AXNode* at;
+  std::shared_ptr<const SealedSubtrees::Subtree> made;
+  uint64_t seal;
+  bool insidePage;
+};
 
 // Iterative: live windows can be chains tens of thousands of elements deep.
+// With `placed`, a fixed subtree made before is placed as an empty node and
+// noted there instead of copied, unless it is inside a fixed subtree walked
+// now (whose copy is kept whole).
 template <class Source>
-std::optional<AXNode> full(Source& source, const typename Source::Element& element, ReadPlan* plan, bool insidePage,
-                           int64_t& budget) {
+std::optional<AXNode> walked(Source& source, const typename Source::Element& element, ReadPlan* plan,
+                             bool insidePage, int64_t& budget, std::vector<Placed>* placed) {
   using Element = typename Source::Element;
   enum class Mode { full, addresses };
   struct Frame {
@@ -57,6 +68,7 @@ std::optional<AXNode> full(Source& source, const typename Source::Element& eleme
 
   std::vector<Frame> stack;
   AXNode root;
+  int sealedOpen = 0;  // frames on the stack walking a fixed subtree
 
   // Reads one element in full mode; returns false when it is left out.
   auto enterFull = [&](const Element& e, bool inside, AXNode* into) -> bool {
@@ -71,8 +83,13 @@ std::optional<AXNode> full(Source& source, const typename Source::Element& eleme
         if (auto made = source.made(*seal, inside); made && made->nodes < budget) {
           if (detail::isWebArea(made->node) && inside) return false;
           budget -= made->nodes;
-          if (into) into->children.push_back(made->node);
-          else root = made->node;
+          if (into && placed && sealedOpen == 0) {
+            placed->push_back({&into->children.emplace_back(), made, *seal, inside});
+          } else if (into) {
+            into->children.push_back(made->node);
+          } else {
+            root = made->node;
+          }
           return true;
         }
         failedBefore = source.failed();
@@ -97,6 +114,7 @@ std::optional<AXNode> full(Source& source, const typename Source::Element& eleme
     }
     stack.push_back({node, std::move(values.children), 0, Mode::full, inside || detail::isWebArea(*node), false, seal,
                      inside, budgetBefore, failedBefore});
+    if (seal) ++sealedOpen;
     return true;
   };
 
@@ -132,6 +150,7 @@ std::optional<AXNode> full(Source& source, const typename Source::Element& eleme
           source.keepMade(*f.seal, f.enteredInside, std::move(made));
         }
       }
+      if (f.seal) --sealedOpen;
       stack.pop_back();
       continue;
     }
@@ -145,7 +164,34 @@ std::optional<AXNode> full(Source& source, const typename Source::Element& eleme
       enterAddresses(child, f.inOwnLink, parent);
     }
   }
-  return root;
+  return std::optional<AXNode>(std::move(root));
+}
+
+}  // namespace detail
+
+template <class Source>
+std::optional<AXNode> full(Source& source, const typename Source::Element& element, ReadPlan* plan, bool insidePage,
+                           int64_t& budget) {
+  return detail::walked(source, element, plan, insidePage, budget, nullptr);
+}
+
+template <class Source>
+std::shared_ptr<const AXNode> shared(Source& source, const typename Source::Element& element, ReadPlan* plan,
+                                     int64_t& budget, WalkedTrees* walked) {
+  const int64_t before = budget;
+  std::vector<detail::Placed> placed;
+  auto root = detail::walked(source, element, plan, false, budget, walked ? &placed : nullptr);
+  if (!root) return nullptr;
+  if (placed.empty()) return std::make_shared<const AXNode>(std::move(*root));
+  WalkedTrees::Shape shape{*root, {}};
+  shape.placed.reserve(placed.size());
+  for (const auto& p : placed) shape.placed.emplace_back(p.seal, p.insidePage);
+  if (auto found = walked->find(shape)) return found;
+  // The places are below the root, in child lists that no longer grow.
+  for (const auto& p : placed) *p.at = p.made->node;
+  auto tree = std::make_shared<const AXNode>(std::move(*root));
+  walked->keep(std::move(shape), tree, before - budget);
+  return tree;
 }
 
 template <class Source>

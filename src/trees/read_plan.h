@@ -15,6 +15,8 @@
 
 namespace zel::trees {
 
+class WalkedTrees;  // walked_trees.h
+
 struct PlanStep {
   enum class Kind { addressesOnly, descend, skip };
   Kind kind = Kind::descend;
@@ -68,6 +70,14 @@ AXNode walk(Source& source, const typename Source::Element& element, ReadPlan* p
 template <class Source>
 std::optional<AXNode> full(Source& source, const typename Source::Element& element, ReadPlan* plan, bool insidePage,
                            int64_t& budget);
+
+// The whole tree of `element`, shared: with `walked`, the tree an earlier
+// walk made when this one read the same elements and met the same fixed
+// subtrees, else a new one, kept there for the next. Null when `element` is
+// left out.
+template <class Source>
+std::shared_ptr<const AXNode> shared(Source& source, const typename Source::Element& element, ReadPlan* plan,
+                                     int64_t& budget, WalkedTrees* walked);
 
 }  // namespace PlannedWalk
 

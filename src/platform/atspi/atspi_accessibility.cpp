@@ -601,6 +601,34 @@ bool wholeAnswer(const AtspiAccessibility::Element& rootElement, const AtspiAcce
   return true;
 }
 
+// Whether two whole answers of a part make the same elements: the same
+// translations, the same lists of the same objects and text runs. What a
+// walk made of one stands for the other.
+bool sameAnswer(const AtspiAccessibility::Fetched& a, const AtspiAccessibility::Fetched& b) {
+  using Element = AtspiAccessibility::Element;
+  std::vector<std::pair<const AtspiAccessibility::Fetched*, const AtspiAccessibility::Fetched*>> open{{&a, &b}};
+  while (!open.empty()) {
+    const auto [x, y] = open.back();
+    open.pop_back();
+    if (x == y) continue;
+    if (x->failure != y->failure || x->readable != y->readable || x->hidden != y->hidden ||
+        x->childCount != y->childCount || x->refs.size() != y->refs.size() || !(x->translation == y->translation) ||
+        x->made.has_value() != y->made.has_value())
+      return false;
+    if (!x->made) continue;
+    if (x->made->size() != y->made->size()) return false;
+    for (size_t i = 0; i < x->made->size(); ++i) {
+      const auto* ex = static_cast<const Element*>((*x->made)[i].get());
+      const auto* ey = static_cast<const Element*>((*y->made)[i].get());
+      if (ex->kind != ey->kind || ex->inWeb != ey->inWeb || ex->run != ey->run || ex->made != ey->made) return false;
+      if (ex->kind == Element::Kind::run) continue;
+      if (!ex->prefetched || !ey->prefetched) return false;
+      open.push_back({ex->prefetched.get(), ey->prefetched.get()});
+    }
+  }
+  return true;
+}
+
 // Whether a window's control may be in a part of its controls that is kept:
 // not a page (its children are read when the library asks for them), and
 // nothing that shows what a page says or where it is (a tab's title, the
@@ -650,22 +678,26 @@ void AtspiAccessibility::keepControls(const std::vector<std::shared_ptr<const At
 bool AtspiAccessibility::keepWhole(const std::string& key, const Element& root,
                                    const std::shared_ptr<const Fetched>& answer, std::optional<size_t> objects,
                                    const std::optional<std::unordered_set<std::string>>& heard,
-                                   const std::function<bool(const Fetched&)>& admits) {
+                                   const std::function<bool(const Fetched&)>& admits, uint64_t* serial) {
   std::vector<std::string> members;
   if (!wholeAnswer(root, *answer, members, admits)) return false;
   // Changed in structure while it was asked: the answer may be from before.
   if (heard && std::any_of(members.begin(), members.end(), [&](const auto& m) { return heard->contains(m); }))
     return true;
   const size_t size = objects.value_or(members.size());
-  parts_.keep(key, answer, answer->childCount, size, now_(), std::move(members), heard.has_value());
+  const uint64_t kept =
+      parts_.keep(key, answer, answer->childCount, size, now_(), std::move(members), heard.has_value(), sameAnswer);
+  if (serial) *serial = kept;
   return true;
 }
 
-void AtspiAccessibility::keepPart(const Element& root, const std::shared_ptr<const Fetched>& answer, size_t objects,
-                                  const std::optional<std::unordered_set<std::string>>& heard) {
+uint64_t AtspiAccessibility::keepPart(const Element& root, const std::shared_ptr<const Fetched>& answer,
+                                      size_t objects, const std::optional<std::unordered_set<std::string>>& heard) {
+  uint64_t serial = 0;
   if (mirrored(root))
     keepWhole(ObjectMirror::key(root.busName, root.path), root, answer, objects, heard,
-              [](const Fetched&) { return true; });
+              [](const Fetched&) { return true; }, &serial);
+  return serial;
 }
 
 void AtspiAccessibility::takeStructureEvents() {
@@ -926,9 +958,11 @@ std::vector<AXElement> AtspiAccessibility::children(const Element& parent, const
     std::optional<std::unordered_set<std::string>> heard;
     if (auto since = structure_.since(from.value_or(0)); from && since.whole)
       heard.emplace(std::make_move_iterator(since.keys.begin()), std::make_move_iterator(since.keys.end()));
+    // A part kept now stands as its answer for this read's walk too: what a
+    // walk made of the same answer before is used as it is.
     for (const auto& [object, element] : elementOf)
       if (auto it = toldRoots.find(element->path); it != toldRoots.end() && element->prefetched)
-        keepPart(*element, element->prefetched, it->second, heard);
+        element->sealed = keepPart(*element, element->prefetched, it->second, heard);
     if (windowStamp) keepControls(topChildren, elementOf, *windowStamp, heard);
   }
   if (top.size() > longest) top.resize(longest);

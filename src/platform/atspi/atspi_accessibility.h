@@ -114,16 +114,18 @@ class AtspiAccessibility : public Accessibility {
                                                         const std::vector<size_t>& madeFor, const KnownSubtree& known);
   // Keeps the part `root` asked whole when its whole answer was read.
   // `heard`: the structure events heard since it was asked, when none was
-  // missed (none of them of the part's objects, or it is not kept).
-  void keepPart(const Element& root, const std::shared_ptr<const Fetched>& answer, size_t objects,
+  // missed (none of them of the part's objects, or it is not kept). The
+  // number it is kept under; 0: not kept.
+  uint64_t keepPart(const Element& root, const std::shared_ptr<const Fetched>& answer, size_t objects,
                 const std::optional<std::unordered_set<std::string>>& heard);
   // Keeps `answer` for `root` under `key` when every object below it was
   // read and `admits` each, unless a structure event heard since the read
   // began (`heard`, when none was missed) was of one of them; `objects`:
-  // the part's size, when known. Whether the answer was whole.
+  // the part's size, when known. Whether the answer was whole; `serial`:
+  // the number it is kept under (0: not kept).
   bool keepWhole(const std::string& key, const Element& root, const std::shared_ptr<const Fetched>& answer,
                  std::optional<size_t> objects, const std::optional<std::unordered_set<std::string>>& heard,
-                 const std::function<bool(const Fetched&)>& admits);
+                 const std::function<bool(const Fetched&)>& admits, uint64_t* serial = nullptr);
   // Keeps the largest parts of a window's controls (below `list`, the
   // window's children as read, each made into `elementOf`) that were read
   // whole and hold no page, no tab and no text field, under `windowStamp`

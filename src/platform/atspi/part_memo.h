@@ -70,7 +70,7 @@ class PartMemo {
     auto it = entries_.find(key);
     if (it == entries_.end()) return std::nullopt;
     if (now >= it->second.due || now < it->second.asked) {
-      if (now >= it->second.due) cameDue(key, it->second.due, now);
+      if (now >= it->second.due) cameDue(key, it->second, now);
       erase(it);
       return std::nullopt;
     }
@@ -95,31 +95,43 @@ class PartMemo {
     for (auto& [key, entry] : entries_) entry.heard = false;
   }
 
+  // Whether two answers of one part make the same elements.
+  using Same = std::function<bool(const Answer&, const Answer&)>;
+
   // Keeps a part asked whole at `now`; beyond `limits.partMemoObjects`
   // objects everything kept is forgotten (a later read asks again).
   // `members`: the keys of its objects; `heard`: whether every structure
-  // event since it was asked was heard (and none was of it).
-  void keep(const std::string& key, std::shared_ptr<const Answer> answer, int32_t childCount, size_t objects,
-            Time now, std::vector<std::string> members = {}, bool heard = false) {
+  // event since it was asked was heard (and none was of it). An answer
+  // `same` as the part's last one keeps that one's number: what was made of
+  // the part before still stands for it. The number kept under; 0: none.
+  uint64_t keep(const std::string& key, std::shared_ptr<const Answer> answer, int32_t childCount, size_t objects,
+                Time now, std::vector<std::string> members = {}, bool heard = false, const Same& same = {}) {
     Entry entry{std::move(answer), childCount, objects,
                 std::make_shared<const std::vector<std::string>>(std::move(members)), heard, 0, now,
                 dueAfter(key, now)};
     std::lock_guard g(lock_);
+    const auto sameAs = [&](const std::shared_ptr<const Answer>& last) {
+      return same && last && same(*last, *entry.answer);
+    };
     // Asked again because it came due: due again a whole cycle after that.
     if (auto came = cameDue_.find(key); came != cameDue_.end()) {
-      const Time next = came->second + recheckTime();
-      if (now >= came->second && now < next) entry.due = next;
+      const Time next = came->second.due + recheckTime();
+      if (now >= came->second.due && now < next) entry.due = next;
+      if (sameAs(came->second.answer)) entry.serial = came->second.serial;
       cameDue_.erase(came);
     }
-    entry.serial = ++serial_;
-    if (auto it = entries_.find(key); it != entries_.end()) erase(it);
+    if (auto it = entries_.find(key); it != entries_.end()) {
+      if (sameAs(it->second.answer)) entry.serial = it->second.serial;
+      erase(it);
+    }
+    if (entry.serial == 0) entry.serial = ++serial_;
     if (objects_ + objects > limits.partMemoObjects) {
       entries_.clear();
       owners_.clear();
       cameDue_.clear();
       objects_ = 0;
     }
-    if (objects > limits.partMemoObjects) return;
+    if (objects > limits.partMemoObjects) return 0;
     objects_ += objects;
     for (const auto& member : *entry.members) {
       // A member another part held is no longer that part's.
@@ -128,7 +140,9 @@ class PartMemo {
       }
       owners_[member] = key;
     }
+    const uint64_t serial = entry.serial;
     entries_.emplace(key, std::move(entry));
+    return serial;
   }
 
   // Forgets everything: the applications' names now mean others.
@@ -157,19 +171,27 @@ class PartMemo {
 
   Clock::duration recheckTime() const { return std::chrono::duration_cast<Clock::duration>(Seconds(recheck_)); }
 
-  // `lock_` held. Notes that the part `key` came due at `due`; notes that
+  // A part that came due, until it is asked again: when, and its last answer.
+  struct CameDue {
+    Time due;
+    std::shared_ptr<const Answer> answer;
+    uint64_t serial = 0;
+  };
+
+  // `lock_` held. Notes that the part `key` (`entry`) came due; notes that
   // can no longer matter (a cycle old) go once they outnumber the parts.
-  void cameDue(const std::string& key, Time due, Time now) {
-    cameDue_[key] = due;
+  void cameDue(const std::string& key, const Entry& entry, Time now) {
+    cameDue_[key] = CameDue{entry.due, entry.answer, entry.serial};
     if (cameDue_.size() <= entries_.size() + 1024) return;
-    std::erase_if(cameDue_, [&](const auto& kv) { return now >= kv.second + recheckTime() || now < kv.second; });
+    std::erase_if(cameDue_,
+                  [&](const auto& kv) { return now >= kv.second.due + recheckTime() || now < kv.second.due; });
   }
 
   const double recheck_;
   mutable std::mutex lock_;  // guards the members below; nothing is called under it
   Entries entries_;
   std::unordered_map<std::string, std::string> owners_;  // the key of the part each member object is in
-  std::unordered_map<std::string, Time> cameDue_;        // when parts not asked again yet came due
+  std::unordered_map<std::string, CameDue> cameDue_;     // parts not asked again yet since they came due
   size_t objects_ = 0;
   uint64_t serial_ = 0;  // of the last answer kept
 };

@@ -395,7 +395,7 @@ bool lift(const Toolkit& toolkit, const AtspiNode& parent,
           const std::vector<std::shared_ptr<const AtspiObject>>& children, int depth, std::vector<Piece>& out) {
   for (Part& part : parts(toolkit, parent, children.size())) {
     if (!part.child) {
-      out.push_back({nullptr, std::move(part.text)});
+      out.push_back({nullptr, std::move(part.text), {}});
       continue;
     }
     const AtspiObject& child = *children[*part.child];
@@ -407,7 +407,7 @@ bool lift(const Toolkit& toolkit, const AtspiNode& parent,
         continue;
       }
     }
-    out.push_back({&child, {}});
+    out.push_back({&child, {}, {}});
   }
   return true;
 }

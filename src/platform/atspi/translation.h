@@ -52,6 +52,7 @@ struct Translation {
   bool isDocument = false;  // its children are web content
   bool busy = false;        // a document still loading ("AXElementBusy")
   bool isWindow = false;
+  friend bool operator==(const Translation&, const Translation&) = default;
 };
 
 Translation translate(const AtspiNode& node);
