@@ -8,7 +8,8 @@ them all is done, the idle browser subtracted.
     /usr/bin/python3 bench/live_windows.py [WINDOWS] [TURNS] [SERVE_SECONDS]
 
 Defaults: 20 windows of 400 turns (200 pairs), 30 seconds. ZEL_BENCH_PERF=FILE records
-the agent over the serve window, as bench/live_read.py does."""
+the agent over the serve window, as bench/live_read.py does. Then the bus calls of a
+read are counted through the bus for 30 s (ZEL_BENCH_NOCALLS=1 leaves that out)."""
 
 import os
 import shutil
@@ -45,7 +46,8 @@ def main():
         # show: the idle figure serve is held against is taken after that.
         time.sleep(20)
         live_read.serve(desktop, "%d chat windows, the browser in front" % windows, seconds, record=live_read.PERF)
-        live_read.serve_calls(desktop, 30)
+        if not os.environ.get("ZEL_BENCH_NOCALLS"):
+            live_read.serve_calls(desktop, 30)
     finally:
         desktop.close()
         shutil.rmtree(pages, ignore_errors=True)

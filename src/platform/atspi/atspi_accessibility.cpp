@@ -667,9 +667,11 @@ void AtspiAccessibility::keepControls(const std::vector<std::shared_ptr<const At
     for (const auto& child : *children) {
       const auto it = elementOf.find(child.get());
       if (it == elementOf.end()) continue;
-      const Element& e = *it->second;
+      Element& e = *it->second;
       if (e.inWeb || e.sealed != 0 || !e.prefetched || !mirrored(e)) continue;
-      if (keepWhole(controlsKey(e, windowStamp), e, e.prefetched, std::nullopt, heard, keptControl)) continue;
+      // Kept now, it stands as kept for this read's walk too.
+      if (keepWhole(controlsKey(e, windowStamp), e, e.prefetched, std::nullopt, heard, keptControl, &e.sealed))
+        continue;
       if (e.prefetched->children) open.push_back(&*e.prefetched->children);
     }
   }
