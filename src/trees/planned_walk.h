@@ -183,14 +183,16 @@ std::shared_ptr<const AXNode> shared(Source& source, const typename Source::Elem
   auto root = detail::walked(source, element, plan, false, budget, walked ? &placed : nullptr);
   if (!root) return nullptr;
   if (placed.empty()) return std::make_shared<const AXNode>(std::move(*root));
-  WalkedTrees::Shape shape{*root, {}};
-  shape.placed.reserve(placed.size());
-  for (const auto& p : placed) shape.placed.emplace_back(p.seal, p.insidePage);
-  if (auto found = walked->find(shape)) return found;
-  // The places are below the root, in child lists that no longer grow.
+  WalkedTrees::Placements placements;
+  placements.reserve(placed.size());
+  for (const auto& p : placed) placements.emplace_back(p.seal, p.insidePage);
+  if (auto found = walked->find(*root, placements)) return found;
+  // What was read itself is the new tree's key; the places are below the
+  // root, in child lists that no longer grow.
+  AXNode read = *root;
   for (const auto& p : placed) *p.at = p.made->node;
   auto tree = std::make_shared<const AXNode>(std::move(*root));
-  walked->keep(std::move(shape), tree, before - budget);
+  walked->keep(std::move(read), std::move(placements), tree, before - budget);
   return tree;
 }
 

@@ -4,18 +4,18 @@
 
 namespace zel::trees {
 
-size_t WalkedTrees::hashOf(const Shape& shape) {
-  size_t h = shape.placed.size();
-  for (const auto& [seal, inside] : shape.placed)
-    h = h * 1000003u ^ std::hash<uint64_t>{}(seal * 2 + (inside ? 1 : 0));
-  return h ^ (shape.read.children.size() << 1);
+size_t WalkedTrees::hashOf(const AXNode& read, const Placements& placed) {
+  size_t h = placed.size();
+  for (const auto& [seal, inside] : placed) h = h * 1000003u ^ std::hash<uint64_t>{}(seal * 2 + (inside ? 1 : 0));
+  return h ^ (read.children.size() << 1);
 }
 
-std::shared_ptr<const WalkedTrees::Entry> WalkedTrees::take(Entries& from, size_t hash, const Shape& shape) {
+std::shared_ptr<const WalkedTrees::Entry> WalkedTrees::take(Entries& from, size_t hash, const AXNode& read,
+                                                            const Placements& placed) {
   auto bucket = from.find(hash);
   if (bucket == from.end()) return nullptr;
   auto& entries = bucket->second;
-  auto it = std::find_if(entries.begin(), entries.end(), [&](const auto& e) { return e->shape == shape; });
+  auto it = std::find_if(entries.begin(), entries.end(), [&](const auto& e) { return e->is(read, placed); });
   if (it == entries.end()) return nullptr;
   auto entry = std::move(*it);
   entries.erase(it);
@@ -23,13 +23,13 @@ std::shared_ptr<const WalkedTrees::Entry> WalkedTrees::take(Entries& from, size_
   return entry;
 }
 
-std::shared_ptr<const AXNode> WalkedTrees::find(const Shape& shape) {
-  const size_t hash = hashOf(shape);
+std::shared_ptr<const AXNode> WalkedTrees::find(const AXNode& read, const Placements& placed) {
+  const size_t hash = hashOf(read, placed);
   std::lock_guard g(lock_);
   if (auto bucket = young_.find(hash); bucket != young_.end())
     for (const auto& e : bucket->second)
-      if (e->shape == shape) return e->tree;
-  auto entry = take(old_, hash, shape);
+      if (e->is(read, placed)) return e->tree;
+  auto entry = take(old_, hash, read, placed);
   if (!entry) return nullptr;
   // Still found: it moves to the young ones and outlives the next turn.
   oldNodes_ -= entry->nodes;
@@ -38,13 +38,13 @@ std::shared_ptr<const AXNode> WalkedTrees::find(const Shape& shape) {
   return tree;
 }
 
-void WalkedTrees::keep(Shape shape, std::shared_ptr<const AXNode> tree, int64_t nodes) {
+void WalkedTrees::keep(AXNode read, Placements placed, std::shared_ptr<const AXNode> tree, int64_t nodes) {
   if (!tree || nodes > limits.walkedTreeNodes / 2) return;
-  const size_t hash = hashOf(shape);
-  auto entry = std::make_shared<const Entry>(Entry{std::move(shape), std::move(tree), nodes});
+  const size_t hash = hashOf(read, placed);
+  auto entry = std::make_shared<const Entry>(Entry{std::move(read), std::move(placed), std::move(tree), nodes});
   std::lock_guard g(lock_);
-  if (auto old = take(young_, hash, entry->shape)) youngNodes_ -= old->nodes;
-  if (auto old = take(old_, hash, entry->shape)) oldNodes_ -= old->nodes;
+  if (auto old = take(young_, hash, entry->read, entry->placed)) youngNodes_ -= old->nodes;
+  if (auto old = take(old_, hash, entry->read, entry->placed)) oldNodes_ -= old->nodes;
   add(hash, std::move(entry));
 }
 

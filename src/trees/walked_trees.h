@@ -22,32 +22,30 @@ namespace zel::trees {
 
 class WalkedTrees {
  public:
-  // What one walk met: the tree it read itself, with an empty node where it
-  // placed each fixed subtree, and those subtrees' numbers (and whether each
-  // was inside a page) in the order placed.
-  struct Shape {
-    AXNode read;
-    std::vector<std::pair<uint64_t, bool>> placed;
-    friend bool operator==(const Shape&, const Shape&) = default;
-  };
+  // What one walk met, its shape: the tree it read itself (`read`), with an
+  // empty node where it placed each fixed subtree, and those subtrees'
+  // numbers (and whether each was inside a page) in the order placed.
+  using Placements = std::vector<std::pair<uint64_t, bool>>;
   // The tree an earlier walk of the same shape made; null when none is kept.
-  std::shared_ptr<const AXNode> find(const Shape& shape);
+  std::shared_ptr<const AXNode> find(const AXNode& read, const Placements& placed);
   // `nodes`: in `tree`.
-  void keep(Shape shape, std::shared_ptr<const AXNode> tree, int64_t nodes);
+  void keep(AXNode read, Placements placed, std::shared_ptr<const AXNode> tree, int64_t nodes);
   int64_t nodes() const;
 
  private:
   struct Entry {
-    Shape shape;
+    AXNode read;
+    Placements placed;
     std::shared_ptr<const AXNode> tree;
     int64_t nodes = 0;
+    bool is(const AXNode& r, const Placements& p) const { return placed == p && read == r; }
   };
   // By a hash of the placed numbers: a bucket holds every shape with that hash.
   using Entries = std::unordered_map<size_t, std::vector<std::shared_ptr<const Entry>>>;
-  static size_t hashOf(const Shape& shape);
+  static size_t hashOf(const AXNode& read, const Placements& placed);
   // `lock_` held.
   void add(size_t hash, std::shared_ptr<const Entry> entry);
-  static std::shared_ptr<const Entry> take(Entries& from, size_t hash, const Shape& shape);
+  static std::shared_ptr<const Entry> take(Entries& from, size_t hash, const AXNode& read, const Placements& placed);
 
   mutable std::mutex lock_;  // guards the members below; nothing is called under it
   // Kept or found since the last turn, and before it.
