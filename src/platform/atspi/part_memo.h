@@ -188,7 +188,9 @@ class PartMemo {
   }
 
   const double recheck_;
-  mutable std::mutex lock_;  // guards the members below; nothing is called under it
+  // Guards the members below; nothing is called under it but `keep`'s
+  // comparison of two kept answers, which are immutable and take no lock.
+  mutable std::mutex lock_;
   Entries entries_;
   std::unordered_map<std::string, std::string> owners_;  // the key of the part each member object is in
   std::unordered_map<std::string, CameDue> cameDue_;     // parts not asked again yet since they came due
