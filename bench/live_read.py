@@ -154,6 +154,9 @@ def serve_calls(desktop, seconds):
     desktop.stop(monitor)
     calls = [(float(line.split("time=")[1].split()[0]), line.split("member=")[1].split()[0])
              for line in list(seen.lines) if line.startswith("method call") and "member=Get" in line]
+    if os.environ.get("ZEL_BENCH_CALLS_LOG"):
+        with open(os.environ["ZEL_BENCH_CALLS_LOG"], "w") as log:
+            log.writelines(line + "\n" for line in seen.lines if line.startswith("method call"))
     reads, last = [], None
     for t, member in calls:
         if last is None or t - last > 0.5:

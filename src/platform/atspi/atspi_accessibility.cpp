@@ -988,7 +988,7 @@ std::vector<AXElement> AtspiAccessibility::windows(const Element& app, int32_t* 
 }
 
 AXRead AtspiAccessibility::answer(const Element& e, const std::string& name, size_t longestList,
-                                  std::optional<Listed>* listed) {
+                                  std::optional<Listed>* listed, std::shared_ptr<const Fetched> read) {
   auto textValue = [](const std::optional<std::string>& s) -> AXRead {
     if (!s) return {ax_error::noValue, {}};
     return {ax_error::success, AXValue::ofText(*s)};
@@ -1069,7 +1069,7 @@ AXRead AtspiAccessibility::answer(const Element& e, const std::string& name, siz
     return {ax_error::attributeUnsupported, {}};
   }
 
-  auto f = fetched(e);
+  const auto f = read ? std::move(read) : fetched(e);
   if (f->failure != Failure::none) return {errorOf(f->failure), {}};
   const Translation& t = f->translation;
   if (name == AX::Role) return textValue(t.role);
@@ -1117,15 +1117,18 @@ AXMultiRead AtspiAccessibility::attributes(const AXElement& element, const std::
   const auto* e = dynamic_cast<const Element*>(element.get());
   if (!e) return {ax_error::invalidElement, {}};
   if (e->busName.empty()) return {ax_error::cannotComplete, {}};
+  // One read answers every name (an element not read ahead, such as the
+  // page a window says it shows, would otherwise be asked again per name);
+  // a gone element fails the whole read.
+  std::shared_ptr<const Fetched> f;
   if (e->kind == Element::Kind::object) {
-    // One fetch answers every name; a gone element fails the whole read.
-    auto f = fetched(*e);
+    f = fetched(*e);
     if (f->failure != Failure::none) return {errorOf(f->failure), {}};
   }
   AXMultiRead out;
   std::optional<Listed> listed;
   for (const auto& name : names) {
-    AXRead one = answer(*e, name, longestList, &listed);
+    AXRead one = answer(*e, name, longestList, &listed, f);
     if (one.error == ax_error::success) {
       out.values.push_back(std::move(one.value));
     } else {

@@ -148,7 +148,10 @@ class AtspiAccessibility : public Accessibility {
   };
   // `listed`: the application's windows as one read of several names found
   // them, or none yet; null: looked at for this name alone.
-  AXRead answer(const Element& e, const std::string& name, size_t longestList, std::optional<Listed>* listed = nullptr);
+  // `read`: the object as already read for this answer, when it was; else
+  // the element's own read, or one made now.
+  AXRead answer(const Element& e, const std::string& name, size_t longestList, std::optional<Listed>* listed = nullptr,
+                std::shared_ptr<const Fetched> read = nullptr);
   void restoreSwitch();
   // Turns the session's accessibility on for `pid` (off when no application
   // asks for it any more, and only when this process turned it on).
