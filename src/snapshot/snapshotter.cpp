@@ -457,6 +457,7 @@ AXSnapshotter::Outcome AXSnapshotter::snapshot(const std::string& bundleID, cons
       if (plan) windowPlan = (*plan)(*url);
     }
     int64_t budget = nodeBudget_;
+    ax.admitted(window.element);
     Live source(ax, sealed_.get());
     auto tree = trees::PlannedWalk::shared(source, window.element, windowPlan.get(), budget, walked_.get());
     // An element that could not be read is a hole in the tree, not an

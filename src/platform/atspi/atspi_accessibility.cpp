@@ -630,16 +630,23 @@ bool sameAnswer(const AtspiAccessibility::Fetched& a, const AtspiAccessibility::
 }
 
 // Whether a window's control may be in a part of its controls that is kept:
-// not a page (its children are read when the library asks for them), and
-// nothing that shows what a page says or where it is (a tab's title, the
-// address field, a label that may repeat the window's title): those change
-// with no structure event, and a private window's are not kept past the
-// read that needed them.
-bool keptControl(const AtspiAccessibility::Fetched& f) {
+// not a page (its children are read when the library asks for them).
+bool keptControl(const AtspiAccessibility::Fetched& f) { return !f.translation.isDocument && !f.node.inWeb; }
+
+// The same, in a window not judged readable with its title: nothing that
+// shows what a page says or where it is either (a tab's title, the address
+// field, a label that may repeat the window's title), since a private
+// window's are not kept past the read that needed them.
+bool keptBlindControl(const AtspiAccessibility::Fetched& f) {
   static const std::unordered_set<std::string> told{
       "page tab", "page tab list", "entry", "password text", "text",   "combo box",    "editbar",
       "autocomplete", "static", "label", "document web", "document frame", "terminal"};
-  return !f.translation.isDocument && !f.node.inWeb && !told.contains(f.node.role);
+  return keptControl(f) && !told.contains(f.node.role);
+}
+
+// A window as judged: the window and its title.
+std::string stampOf(const AtspiAccessibility::Element& window, const AtspiAccessibility::Fetched& f) {
+  return ObjectMirror::key(window.busName, window.path) + '\n' + f.translation.title.value_or("");
 }
 
 // The key of a window's controls part: its root, in the window titled as
@@ -654,7 +661,7 @@ std::string controlsKey(const AtspiAccessibility::Element& root, const std::stri
 void AtspiAccessibility::keepControls(const std::vector<std::shared_ptr<const AtspiObject>>& list,
                                       const std::unordered_map<const AtspiObject*, std::shared_ptr<Element>>& elementOf,
                                       const std::string& windowStamp,
-                                      const std::optional<std::unordered_set<std::string>>& heard) {
+                                      const std::optional<std::unordered_set<std::string>>& heard, bool admitted) {
   // Only while every structure event is heard: nothing else would say that
   // a kept control gained or lost a child.
   if (!heard) return;
@@ -670,7 +677,8 @@ void AtspiAccessibility::keepControls(const std::vector<std::shared_ptr<const At
       Element& e = *it->second;
       if (e.inWeb || e.sealed != 0 || !e.prefetched || !mirrored(e)) continue;
       // Kept now, it stands as kept for this read's walk too.
-      if (keepWhole(controlsKey(e, windowStamp), e, e.prefetched, std::nullopt, heard, keptControl, &e.sealed))
+      if (keepWhole(controlsKey(e, windowStamp), e, e.prefetched, std::nullopt, heard,
+                    admitted ? keptControl : keptBlindControl, &e.sealed))
         continue;
       if (e.prefetched->children) open.push_back(&*e.prefetched->children);
     }
@@ -823,7 +831,7 @@ std::vector<AXElement> AtspiAccessibility::children(const Element& parent, const
   // due; the path down to its pages is read every time.
   std::optional<std::string> windowStamp;
   if (ahead > 0 && f.translation.isWindow && mirrored(parent))
-    windowStamp = ObjectMirror::key(parent.busName, parent.path) + '\n' + f.translation.title.value_or("");
+    windowStamp = stampOf(parent, f);
   while (!level.empty()) {
     if (ahead > 0) {
       std::vector<Part> parts;
@@ -965,7 +973,14 @@ std::vector<AXElement> AtspiAccessibility::children(const Element& parent, const
     for (const auto& [object, element] : elementOf)
       if (auto it = toldRoots.find(element->path); it != toldRoots.end() && element->prefetched)
         element->sealed = keepPart(*element, element->prefetched, it->second, heard);
-    if (windowStamp) keepControls(topChildren, elementOf, *windowStamp, heard);
+    if (windowStamp) {
+      bool readable = false;
+      {
+        std::lock_guard g(lock_);
+        readable = admitted_.contains(*windowStamp);
+      }
+      keepControls(topChildren, elementOf, *windowStamp, heard, readable);
+    }
   }
   if (top.size() > longest) top.resize(longest);
   return top;
@@ -1166,6 +1181,16 @@ AXElement AtspiAccessibility::shownPage(const AXElement& window) {
   if (!pages || pages->size() != 1 || !pages->front().busName.empty()) return nullptr;
   // Made as the window's own children are: the page's children are web content.
   return childOf(*w, *f, pages->front());
+}
+
+void AtspiAccessibility::admitted(const AXElement& window) {
+  const auto* w = dynamic_cast<const Element*>(window.get());
+  if (!w || w->kind != Element::Kind::object || w->busName.empty() || w->inWeb || !w->prefetched ||
+      !w->prefetched->translation.isWindow)
+    return;
+  std::lock_guard g(lock_);
+  if (admitted_.size() >= limits.admittedWindows) admitted_.clear();
+  admitted_.insert(stampOf(*w, *w->prefetched));
 }
 
 std::pair<std::string, std::string> AtspiAccessibility::whereIs(const AXElement& element) {

@@ -68,6 +68,8 @@ class AtspiAccessibility : public Accessibility {
   AXElement shownPage(const AXElement& window) override;
   // A page part that stands as its last whole answer: that answer's number.
   std::optional<uint64_t> sealed(const AXElement& element) override;
+  // The window, with the title it has now, may keep its tabs and text fields.
+  void admitted(const AXElement& window) override;
 
   // The applications on the bus now.
   std::vector<BusApp> applications();
@@ -128,12 +130,14 @@ class AtspiAccessibility : public Accessibility {
                  const std::function<bool(const Fetched&)>& admits, uint64_t* serial = nullptr);
   // Keeps the largest parts of a window's controls (below `list`, the
   // window's children as read, each made into `elementOf`) that were read
-  // whole and hold no page, no tab and no text field, under `windowStamp`
-  // (the window and its title); only while every structure event is heard
-  // (`heard`: those since the read began).
+  // whole and hold no page, under `windowStamp` (the window and its title);
+  // tabs and text fields only in a window `admitted` with that title.
+  // Only while every structure event is heard (`heard`: those since the
+  // read began).
   void keepControls(const std::vector<std::shared_ptr<const AtspiObject>>& list,
                     const std::unordered_map<const AtspiObject*, std::shared_ptr<Element>>& elementOf,
-                    const std::string& windowStamp, const std::optional<std::unordered_set<std::string>>& heard);
+                    const std::string& windowStamp, const std::optional<std::unordered_set<std::string>>& heard,
+                    bool admitted);
   // Takes the structure events heard since the last read took them: the
   // parts they changed are forgotten.
   void takeStructureEvents();
@@ -171,6 +175,8 @@ class AtspiAccessibility : public Accessibility {
   std::mutex lock_;  // guards the members below; never held across a bus call
   std::map<std::string, BusApp> known_;  // by bus name; a bus name is never reused
   std::map<std::string, bool> subtreeCalls_;  // by bus name: whether it answers Collection.GetTree
+  // The windows judged readable, each with the title it had then ("stamp").
+  std::unordered_set<std::string> admitted_;
   // The accessibility switch: which applications asked for it, whether this
   // process turned it on, and whether a call changing it is under way (the
   // next change waits for it on `switchSettled_`).
