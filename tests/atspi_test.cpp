@@ -662,6 +662,16 @@ TEST(PartMemo, AStructureEventForgetsThePartThatHoldsItsObjectAndNoOther) {
   memo.changed({"a 21"});
   EXPECT_FALSE(memo.find("a 3", now));
   EXPECT_TRUE(memo.find("a 1", now));
+  // Renewed with the same answer and objects (a part on screen is asked
+  // every read), its objects still name it and count once.
+  const PartMemo<std::string>::Same same = [](const std::string& a, const std::string& b) { return a == b; };
+  const size_t before = memo.objects();
+  const uint64_t first = memo.keep("a 4", part, 1, 2, now, {"a 4", "a 41"}, true, same);
+  EXPECT_EQ(memo.keep("a 4", part, 1, 2, now + std::chrono::seconds(3), {"a 4", "a 41"}, true, same), first);
+  EXPECT_EQ(memo.objects(), before + 2);
+  memo.changed({"a 41"});
+  EXPECT_FALSE(memo.find("a 4", now + std::chrono::seconds(3)));
+  EXPECT_EQ(memo.objects(), before);
 }
 
 TEST(Processes, LanguagesComeFromTheLocaleVariables) {

@@ -121,7 +121,16 @@ class PartMemo {
       cameDue_.erase(came);
     }
     if (auto it = entries_.find(key); it != entries_.end()) {
-      if (sameAs(it->second.answer)) entry.serial = it->second.serial;
+      if (sameAs(it->second.answer)) {
+        entry.serial = it->second.serial;
+        // The same objects as before: each stays this part's, and the kept
+        // answer is renewed in place (a part on screen is asked every read).
+        if (it->second.objects == entry.objects && *it->second.members == *entry.members) {
+          entry.members = it->second.members;
+          it->second = std::move(entry);
+          return it->second.serial;
+        }
+      }
       erase(it);
     }
     if (entry.serial == 0) entry.serial = ++serial_;
