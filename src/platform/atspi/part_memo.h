@@ -51,6 +51,9 @@ class PartMemo {
     uint64_t serial = 0;
     Time asked{};            // when it was asked whole
     Time due{};              // when it is asked whole again, whatever else holds
+    // Found due: it stands no more, but is kept until the part is asked
+    // again, for when it is due next and what its answer was.
+    bool cameDue = false;
   };
 
   // `recheck`: seconds after which a kept part is asked whole again at the latest.
@@ -69,9 +72,12 @@ class PartMemo {
     std::lock_guard g(lock_);
     auto it = entries_.find(key);
     if (it == entries_.end()) return std::nullopt;
-    if (now >= it->second.due || now < it->second.asked) {
-      if (now >= it->second.due) cameDue(key, it->second, now);
+    if (now < it->second.asked) {
       erase(it);
+      return std::nullopt;
+    }
+    if (it->second.cameDue || now >= it->second.due) {
+      it->second.cameDue = true;
       return std::nullopt;
     }
     return it->second;
@@ -113,14 +119,12 @@ class PartMemo {
     const auto sameAs = [&](const std::shared_ptr<const Answer>& last) {
       return same && last && same(*last, *entry.answer);
     };
-    // Asked again because it came due: due again a whole cycle after that.
-    if (auto came = cameDue_.find(key); came != cameDue_.end()) {
-      const Time next = came->second.due + recheckTime();
-      if (now >= came->second.due && now < next) entry.due = next;
-      if (sameAs(came->second.answer)) entry.serial = came->second.serial;
-      cameDue_.erase(came);
-    }
     if (auto it = entries_.find(key); it != entries_.end()) {
+      // Asked again because it came due: due again a whole cycle after that.
+      if (it->second.cameDue) {
+        const Time next = it->second.due + recheckTime();
+        if (now >= it->second.due && now < next) entry.due = next;
+      }
       if (sameAs(it->second.answer)) {
         entry.serial = it->second.serial;
         // The same objects as before: each stays this part's, and the kept
@@ -137,7 +141,6 @@ class PartMemo {
     if (objects_ + objects > limits.partMemoObjects) {
       entries_.clear();
       owners_.clear();
-      cameDue_.clear();
       objects_ = 0;
     }
     if (objects > limits.partMemoObjects) return 0;
@@ -159,7 +162,6 @@ class PartMemo {
     std::lock_guard g(lock_);
     entries_.clear();
     owners_.clear();
-    cameDue_.clear();
     objects_ = 0;
   }
 
@@ -180,29 +182,12 @@ class PartMemo {
 
   Clock::duration recheckTime() const { return std::chrono::duration_cast<Clock::duration>(Seconds(recheck_)); }
 
-  // A part that came due, until it is asked again: when, and its last answer.
-  struct CameDue {
-    Time due;
-    std::shared_ptr<const Answer> answer;
-    uint64_t serial = 0;
-  };
-
-  // `lock_` held. Notes that the part `key` (`entry`) came due; notes that
-  // can no longer matter (a cycle old) go once they outnumber the parts.
-  void cameDue(const std::string& key, const Entry& entry, Time now) {
-    cameDue_[key] = CameDue{entry.due, entry.answer, entry.serial};
-    if (cameDue_.size() <= entries_.size() + 1024) return;
-    std::erase_if(cameDue_,
-                  [&](const auto& kv) { return now >= kv.second.due + recheckTime() || now < kv.second.due; });
-  }
-
   const double recheck_;
   // Guards the members below; nothing is called under it but `keep`'s
   // comparison of two kept answers, which are immutable and take no lock.
   mutable std::mutex lock_;
   Entries entries_;
   std::unordered_map<std::string, std::string> owners_;  // the key of the part each member object is in
-  std::unordered_map<std::string, CameDue> cameDue_;     // parts not asked again yet since they came due
   size_t objects_ = 0;
   uint64_t serial_ = 0;  // of the last answer kept
 };
