@@ -66,6 +66,9 @@ struct AtspiAccessibility::Element : AXElementHandle {
   // The number of the kept answer `prefetched` is, when it stands for a part
   // asked whole by an earlier read; 0 otherwise.
   uint64_t sealed = 0;
+  // A window's control on the way to its page that was not asked this read:
+  // it stands as an earlier read answered it (its children are read anew).
+  bool standing = false;
 };
 
 // One object as read, with its children once they are read ahead (the
@@ -656,6 +659,12 @@ std::string controlsKey(const AtspiAccessibility::Element& root, const std::stri
   return ObjectMirror::key(root.busName, root.path) + '\n' + windowStamp;
 }
 
+// The key of one control kept alone, without what is below it: a control on
+// the way to a page, which is never kept.
+std::string aloneKey(const AtspiAccessibility::Element& control, const std::string& windowStamp) {
+  return controlsKey(control, windowStamp) + "\nalone";
+}
+
 }  // namespace
 
 void AtspiAccessibility::keepControls(const std::vector<std::shared_ptr<const AtspiObject>>& list,
@@ -677,10 +686,22 @@ void AtspiAccessibility::keepControls(const std::vector<std::shared_ptr<const At
       Element& e = *it->second;
       if (e.inWeb || e.sealed != 0 || !e.prefetched || !mirrored(e)) continue;
       // Kept now, it stands as kept for this read's walk too.
-      if (keepWhole(controlsKey(e, windowStamp), e, e.prefetched, std::nullopt, heard,
-                    admitted ? keptControl : keptBlindControl, &e.sealed))
-        continue;
-      if (e.prefetched->children) open.push_back(&*e.prefetched->children);
+      const auto admits = admitted ? keptControl : keptBlindControl;
+      if (keepWhole(controlsKey(e, windowStamp), e, e.prefetched, std::nullopt, heard, admits, &e.sealed)) continue;
+      // Not whole (a page below it): the control alone, so that the way
+      // down to the page costs no calls while nothing says it changed.
+      const Fetched& f = *e.prefetched;
+      const std::string member = ObjectMirror::key(e.busName, e.path);
+      // One that stood as kept is not kept again: that would put off its
+      // coming due for ever.
+      if (!e.standing && f.readable && f.failure == Failure::none && !f.hidden && admits(f) &&
+          !heard->contains(member)) {
+        auto alone = std::make_shared<Fetched>(f);
+        alone->children.reset();
+        alone->made.reset();
+        parts_.keep(aloneKey(e, windowStamp), std::move(alone), f.childCount, 1, now_(), {member}, true, sameAnswer);
+      }
+      if (f.children) open.push_back(&*f.children);
     }
   }
 }
@@ -861,6 +882,7 @@ std::vector<AXElement> AtspiAccessibility::children(const Element& parent, const
     // A part nobody can be changing stands as its last whole answer: none
     // of it is asked.
     std::vector<std::optional<PartMemo<Fetched>::Entry>> reused(made.size());
+    std::vector<std::shared_ptr<Fetched>> standing(made.size());
     if (ahead > 0) {
       std::vector<const Element*> parents;
       parents.reserve(level.size());
@@ -871,7 +893,16 @@ std::vector<AXElement> AtspiAccessibility::children(const Element& parent, const
         for (size_t i = 0; i < made.size(); ++i) {
           const auto& c = made[i];
           if (reused[i] || c->inWeb || !mirrored(*c)) continue;
-          if (auto kept = parts_.find(controlsKey(*c, *windowStamp), now); kept && kept->heard) reused[i] = std::move(kept);
+          if (auto kept = parts_.find(controlsKey(*c, *windowStamp), now); kept && kept->heard) {
+            reused[i] = std::move(kept);
+          } else if (auto one = parts_.find(aloneKey(*c, *windowStamp), now); one && one->heard) {
+            // Stands as answered before; what is below it is read as ever.
+            auto copy = std::make_shared<Fetched>(*one->answer);
+            copy->children.reset();
+            copy->made.reset();
+            standing[i] = std::move(copy);
+            c->standing = true;
+          }
         }
       }
       std::vector<Part> early;
@@ -890,7 +921,7 @@ std::vector<AXElement> AtspiAccessibility::children(const Element& parent, const
     std::vector<const Element*> asked;
     asked.reserve(made.size());
     for (size_t i = 0; i < made.size(); ++i)
-      if (!reused[i]) asked.push_back(made[i].get());
+      if (!reused[i] && !standing[i]) asked.push_back(made[i].get());
     auto data = fetch(asked, parent.timeoutMs->load(), known.empty() ? nullptr : &known);
 
     std::vector<Open> next;
@@ -904,7 +935,7 @@ std::vector<AXElement> AtspiAccessibility::children(const Element& parent, const
         open.into->push_back(c->prefetched);
         continue;
       }
-      const auto& answer = data[j++];
+      const auto& answer = standing[i] ? standing[i] : data[j++];
       Fetched* cf = answer.get();
       c->prefetched = answer;
       elementOf[cf] = c;
