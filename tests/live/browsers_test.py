@@ -491,6 +491,20 @@ class ChangingChat(unittest.TestCase):
                 except Exception:
                     self.fail("after %s the trees differ: %s" % (step, first_difference(json.loads(last["kept"]),
                                                                                        json.loads(last["fresh"]))))
+            # Another page loaded in the tab, under the same title: the page
+            # the window shows is another object, put in its place with no
+            # structure event.
+            other = "99999999-2222-4333-8444-555555555555"
+            desktop.drive({"op": "title", "title": other + " - Claude"})
+            wait_for("the reads alike under the other page's title", alike, 10, every=0.2)
+            desktop.drive({"op": "go", "url": "https://claude.ai/chat/" + other})
+            wait_for("the browser to show the other page", lambda: "turn 29 of a long chat" not in fresh(), 30,
+                     every=0.2)
+            try:
+                wait_for("the reads alike after another page", alike, 10, every=0.2)
+            except Exception:
+                self.fail("after another page the trees differ: %s" % first_difference(json.loads(last["kept"]),
+                                                                                      json.loads(last["fresh"])))
             # Before any part came due.
             self.assertLess(time.monotonic() - started, self.AT_ONCE_RECHECK / 2)
         finally:

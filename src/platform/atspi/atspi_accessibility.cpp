@@ -647,10 +647,6 @@ bool keptBlindControl(const AtspiAccessibility::Fetched& f) {
   return keptControl(f) && !told.contains(f.node.role);
 }
 
-// A window as judged: the window and its title.
-std::string stampOf(const AtspiAccessibility::Element& window, const AtspiAccessibility::Fetched& f) {
-  return ObjectMirror::key(window.busName, window.path) + '\n' + f.translation.title.value_or("");
-}
 
 // The key of a window's controls part: its root, in the window titled as
 // when it was read, so that a new title (another tab, another page) has the
@@ -690,12 +686,19 @@ void AtspiAccessibility::keepControls(const std::vector<std::shared_ptr<const At
       if (keepWhole(controlsKey(e, windowStamp), e, e.prefetched, std::nullopt, heard, admits, &e.sealed)) continue;
       // Not whole (a page below it): the control alone, so that the way
       // down to the page costs no calls while nothing says it changed.
+      // Not the one that holds a page: a browser puts another page in its
+      // place (a page loaded) without a structure event.
       const Fetched& f = *e.prefetched;
       const std::string member = ObjectMirror::key(e.busName, e.path);
+      const auto holdsPage = [&] {
+        return std::any_of(f.children->begin(), f.children->end(), [&](const auto& child) {
+          return static_cast<const Fetched&>(*child).translation.isDocument;
+        });
+      };
       // One that stood as kept is not kept again: that would put off its
       // coming due for ever.
-      if (!e.standing && f.readable && f.failure == Failure::none && !f.hidden && admits(f) &&
-          !heard->contains(member)) {
+      if (!e.standing && f.readable && f.failure == Failure::none && !f.hidden && f.children && admits(f) &&
+          !heard->contains(member) && !holdsPage()) {
         auto alone = std::make_shared<Fetched>(f);
         alone->children.reset();
         alone->made.reset();
@@ -1209,9 +1212,27 @@ AXElement AtspiAccessibility::shownPage(const AXElement& window) {
   if (replies.size() != 1 || replies[0].failure != Failure::none) return nullptr;
   const auto pages = ReplyReader::related(replies[0].message.get(), ATSPI_RELATION_EMBEDS, w->busName);
   // One page, the application's own: anything else says nothing.
-  if (!pages || pages->size() != 1 || !pages->front().busName.empty()) return nullptr;
+  const bool one = pages && pages->size() == 1 && pages->front().busName.empty();
+  {
+    // Another page shown (one loaded in its place, with no structure event
+    // and maybe the same title) has the window's controls read again.
+    std::lock_guard g(lock_);
+    if (shown_.size() >= limits.admittedWindows) shown_.clear();
+    shown_[ObjectMirror::key(w->busName, w->path)] = one ? pages->front().path : std::string();
+  }
+  if (!one) return nullptr;
   // Made as the window's own children are: the page's children are web content.
   return childOf(*w, *f, pages->front());
+}
+
+std::string AtspiAccessibility::stampOf(const Element& window, const Fetched& f) {
+  const std::string key = ObjectMirror::key(window.busName, window.path);
+  std::string page;
+  {
+    std::lock_guard g(lock_);
+    if (auto it = shown_.find(key); it != shown_.end()) page = it->second;
+  }
+  return key + '\n' + f.translation.title.value_or("") + '\n' + page;
 }
 
 void AtspiAccessibility::admitted(const AXElement& window) {
@@ -1219,9 +1240,10 @@ void AtspiAccessibility::admitted(const AXElement& window) {
   if (!w || w->kind != Element::Kind::object || w->busName.empty() || w->inWeb || !w->prefetched ||
       !w->prefetched->translation.isWindow)
     return;
+  std::string stamp = stampOf(*w, *w->prefetched);
   std::lock_guard g(lock_);
   if (admitted_.size() >= limits.admittedWindows) admitted_.clear();
-  admitted_.insert(stampOf(*w, *w->prefetched));
+  admitted_.insert(std::move(stamp));
 }
 
 std::pair<std::string, std::string> AtspiAccessibility::whereIs(const AXElement& element) {

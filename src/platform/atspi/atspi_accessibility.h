@@ -138,6 +138,9 @@ class AtspiAccessibility : public Accessibility {
                     const std::unordered_map<const AtspiObject*, std::shared_ptr<Element>>& elementOf,
                     const std::string& windowStamp, const std::optional<std::unordered_set<std::string>>& heard,
                     bool admitted);
+  // A window as seen now: the window, its title and the page it last said
+  // it shows. Its controls are kept under it, and it is what is admitted.
+  std::string stampOf(const Element& window, const Fetched& f);
   // Takes the structure events heard since the last read took them: the
   // parts they changed are forgotten.
   void takeStructureEvents();
@@ -175,8 +178,10 @@ class AtspiAccessibility : public Accessibility {
   std::mutex lock_;  // guards the members below; never held across a bus call
   std::map<std::string, BusApp> known_;  // by bus name; a bus name is never reused
   std::map<std::string, bool> subtreeCalls_;  // by bus name: whether it answers Collection.GetTree
-  // The windows judged readable, each with the title it had then ("stamp").
+  // The windows judged readable, each as it was then ("stamp").
   std::unordered_set<std::string> admitted_;
+  // The page each window said it shows when last asked, by the window's key.
+  std::unordered_map<std::string, std::string> shown_;
   // The accessibility switch: which applications asked for it, whether this
   // process turned it on, and whether a call changing it is under way (the
   // next change waits for it on `switchSettled_`).

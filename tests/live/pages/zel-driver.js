@@ -46,8 +46,12 @@ if (location.search.includes("driven")) {
       if (opened) { opened.close(); opened = null; }
       else opened = window.open("about:blank", "_blank");
     } else if (step.op === "title") {
-      document.title = step.word + " " + firstTitle;
+      document.title = step.title || step.word + " " + firstTitle;
     } else if (step.op === "stop") {
+      stopped = true;
+    } else if (step.op === "go") {
+      // Another page loaded in the tab, once the step is told applied.
+      going = step.url;
       stopped = true;
     } else if (step.op === "scroll") {
       window.scrollTo(0, step.y);
@@ -55,13 +59,15 @@ if (location.search.includes("driven")) {
   };
   let applied = 0;
   let stopped = false;  // "stop": asks no more (a benchmark measures the page idle)
+  let going = null;     // "go": the page to load once the step is told applied
   const poll = async () => {
     try {
       const steps = await (await fetch("/zel-steps?applied=" + applied, {cache: "no-store"})).json();
       for (const step of steps) { apply(step); applied++; }
     } catch (e) {}
     if (!stopped) setTimeout(poll, 30);
-    else fetch("/zel-steps?applied=" + applied, {cache: "no-store"}).catch(() => {});  // says it stopped
+    else fetch("/zel-steps?applied=" + applied, {cache: "no-store"})  // says it stopped
+        .catch(() => {}).finally(() => { if (going) location.href = going; });
   };
   poll();
 }
