@@ -17,7 +17,9 @@ interval: the spacing of reads of a chat not in front, before their back-off
 (an upper bound of what a chat in the background costs). Measure over several
 minutes: each page part is read again once a minute whatever else happens.
 ZEL_BENCH_PERF=FILE records the agent with `perf record` (DWARF call graphs) over the first
-serve window, into FILE (for `perf report -i FILE`)."""
+serve window, into FILE (for `perf report -i FILE`). ZEL_BENCH_CALLS_LOG=FILE writes every
+call the monitor saw in the calls run, one line each (object path, interface, member), to
+see which objects a read asks."""
 
 import os
 import shutil
