@@ -636,7 +636,7 @@ bool sameAnswer(const AtspiAccessibility::Fetched& a, const AtspiAccessibility::
 // not a page (its children are read when the library asks for them).
 bool keptControl(const AtspiAccessibility::Fetched& f) { return !f.translation.isDocument && !f.node.inWeb; }
 
-// The same, in a window not judged readable with its title: nothing that
+// The same, in a window not judged readable as it is now: nothing that
 // shows what a page says or where it is either (a tab's title, the address
 // field, a label that may repeat the window's title), since a private
 // window's are not kept past the read that needed them.
@@ -646,7 +646,6 @@ bool keptBlindControl(const AtspiAccessibility::Fetched& f) {
       "autocomplete", "static", "label", "document web", "document frame", "terminal"};
   return keptControl(f) && !told.contains(f.node.role);
 }
-
 
 // The key of a window's controls part: its root, in the window titled as
 // when it was read, so that a new title (another tab, another page) has the
@@ -850,9 +849,10 @@ std::vector<AXElement> AtspiAccessibility::children(const Element& parent, const
     structure_.listen();
     from = structure_.mark();
   }
-  // A window's controls are read whole once and stand, part by part, until
-  // a structure event touches them, the window's title changes or they come
-  // due; the path down to its pages is read every time.
+  // A window's controls are read whole once and stand, part by part (those
+  // on the way down to its pages one by one), until a structure event
+  // touches them, the window's title or the page it shows changes, or they
+  // come due; the control that holds a page is read every time.
   std::optional<std::string> windowStamp;
   if (ahead > 0 && f.translation.isWindow && mirrored(parent))
     windowStamp = stampOf(parent, f);
