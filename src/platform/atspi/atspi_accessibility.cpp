@@ -654,6 +654,14 @@ std::string controlsKey(const AtspiAccessibility::Element& root, const std::stri
   return ObjectMirror::key(root.busName, root.path) + '\n' + windowStamp;
 }
 
+// An object as an answer told it, without the children read below it.
+std::shared_ptr<AtspiAccessibility::Fetched> alone(const AtspiAccessibility::Fetched& f) {
+  auto out = std::make_shared<AtspiAccessibility::Fetched>(f);
+  out->children.reset();
+  out->made.reset();
+  return out;
+}
+
 // The key of one control kept alone, without what is below it: a control on
 // the way to a page, which is never kept.
 std::string aloneKey(const AtspiAccessibility::Element& control, const std::string& windowStamp) {
@@ -698,10 +706,7 @@ void AtspiAccessibility::keepControls(const std::vector<std::shared_ptr<const At
       // coming due for ever.
       if (!e.standing && f.readable && f.failure == Failure::none && !f.hidden && f.children && admits(f) &&
           !heard->contains(member) && !holdsPage()) {
-        auto alone = std::make_shared<Fetched>(f);
-        alone->children.reset();
-        alone->made.reset();
-        parts_.keep(aloneKey(e, windowStamp), std::move(alone), f.childCount, 1, now_(), {member}, true, sameAnswer);
+        parts_.keep(aloneKey(e, windowStamp), alone(f), f.childCount, 1, now_(), {member}, true, sameAnswer);
       }
       if (f.children) open.push_back(&*f.children);
     }
@@ -900,10 +905,7 @@ std::vector<AXElement> AtspiAccessibility::children(const Element& parent, const
             reused[i] = std::move(kept);
           } else if (auto one = parts_.find(aloneKey(*c, *windowStamp), now); one && one->heard) {
             // Stands as answered before; what is below it is read as ever.
-            auto copy = std::make_shared<Fetched>(*one->answer);
-            copy->children.reset();
-            copy->made.reset();
-            standing[i] = std::move(copy);
+            standing[i] = alone(*one->answer);
             c->standing = true;
           }
         }
