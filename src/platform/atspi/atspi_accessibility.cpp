@@ -677,6 +677,7 @@ void AtspiAccessibility::keepControls(const std::vector<std::shared_ptr<const At
   // Only while every structure event is heard: nothing else would say that
   // a kept control gained or lost a child.
   if (!heard) return;
+  const auto admits = admitted ? keptControl : keptBlindControl;
   // Hidden children too: they are in no list, but each is asked every read
   // until it is kept.
   std::vector<const std::vector<std::shared_ptr<const AtspiObject>>*> open{&list};
@@ -689,7 +690,6 @@ void AtspiAccessibility::keepControls(const std::vector<std::shared_ptr<const At
       Element& e = *it->second;
       if (e.inWeb || e.sealed != 0 || !e.prefetched || !mirrored(e)) continue;
       // Kept now, it stands as kept for this read's walk too.
-      const auto admits = admitted ? keptControl : keptBlindControl;
       if (keepWhole(controlsKey(e, windowStamp), e, e.prefetched, std::nullopt, heard, admits, &e.sealed)) continue;
       // Not whole (a page below it): the control alone, so that the way
       // down to the page costs no calls while nothing says it changed.
