@@ -12,9 +12,11 @@ where a monitor sees them).
 
 Defaults: 300 turns (several thousand elements), 60 seconds, 10,000 stories
 on the news page (about 60,000 elements: what refusing a large page costs).
-ZEL_BENCH_EVERY=20 reads the chat every 20 seconds in place of the front
-interval: the spacing of reads of a chat not in front, before their back-off
-(an upper bound of what a chat in the background costs). Measure over several
+A window manager runs on the desktop and the chat's window is brought to the
+front, as a person switching to it would: serve reads it on the front
+interval. ZEL_BENCH_BACKGROUND=1 leaves it behind (no window active): the
+background cadence with its back-off, what a chat not in front costs.
+ZEL_BENCH_EVERY=N passes `--every N` (the front interval). Measure over several
 minutes: each page part is read again once a minute whatever else happens.
 ZEL_BENCH_PERF=FILE records the agent with `perf record` (DWARF call graphs) over the first
 serve window, into FILE (for `perf report -i FILE`). ZEL_BENCH_CALLS_LOG=FILE writes every
@@ -37,6 +39,8 @@ BIN = os.path.join(ROOT, "build", "release")
 CHAT = "4f3e2d1c-0b9a-4876-a5b4-c3d2e1f0a9b8"
 FIREFOX = os.environ.get("ZEL_BENCH_BROWSER") == "firefox"
 EVERY = ["--every", os.environ["ZEL_BENCH_EVERY"]] if os.environ.get("ZEL_BENCH_EVERY") else []
+BACKGROUND = bool(os.environ.get("ZEL_BENCH_BACKGROUND"))
+WHERE = "in the background" if BACKGROUND else "in front"
 PERF = os.environ.get("ZEL_BENCH_PERF")
 BUNDLE = "org.mozilla.firefox" if FIREFOX else "com.google.Chrome"
 PROCESS = "firefox" if FIREFOX else "chromium"  # how the desktop names the browser's processes
@@ -173,6 +177,13 @@ def serve_calls(desktop, seconds):
              ", ".join("%s %d" % kv for kv in sorted(later.items(), key=lambda kv: -kv[1]))))
 
 
+def to_front(desktop, part):
+    """The window titled with `part` in front, unless the chat is measured in
+    the background."""
+    if not BACKGROUND:
+        desktop.bring_to_front(part)
+
+
 def serve(desktop, what, seconds, arguments=(), record=None):
     """serve's cost once its first read is done (the steady cost of a chat
     the user reads), next to the browser's with no agent running; with
@@ -222,6 +233,7 @@ def main():
     desktop = Desktop(pages)
     try:
         desktop.open()
+        desktop.window_manager()
         desktop.set_accessibility(True)
         if FIREFOX:
             profile = desktop.firefox_profile("bench")
@@ -238,7 +250,8 @@ def main():
         wait_for("the chat page loaded", lambda: desktop.requested("claude.ai", "/zel-steps"), 60)
         print("news page: %d stories, about %d elements" % (stories, 6 * stories))
         read_bench(desktop, browser)
-        serve(desktop, "the long chat in front", serve_seconds, record=PERF)
+        to_front(desktop, CHAT)
+        serve(desktop, "the long chat " + WHERE, serve_seconds, record=PERF)
         serve_calls(desktop, min(serve_seconds, 15))
         # A chat of everyday length: what the agent costs while the user reads.
         desktop.stop(browser)
@@ -250,7 +263,8 @@ def main():
         # A browser just started is busy for a while after its window shows:
         # the idle figure serve is held against is taken after that.
         time.sleep(20)
-        serve(desktop, "a short chat in front", serve_seconds)
+        to_front(desktop, "68a1f0c2")
+        serve(desktop, "a short chat " + WHERE, serve_seconds)
     finally:
         desktop.close()
         shutil.rmtree(pages, ignore_errors=True)

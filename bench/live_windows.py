@@ -7,7 +7,8 @@ them all is done, the idle browser subtracted.
 
     /usr/bin/python3 bench/live_windows.py [WINDOWS] [TURNS] [SERVE_SECONDS]
 
-Defaults: 20 windows of 400 turns (200 pairs), 30 seconds. ZEL_BENCH_PERF=FILE records
+Defaults: 20 windows of 400 turns (200 pairs), 30 seconds. The last window is
+brought to the front (ZEL_BENCH_BACKGROUND=1: none is), as bench/live_read.py does. ZEL_BENCH_PERF=FILE records
 the agent over the serve window, as bench/live_read.py does. Then the bus calls of a
 read are counted through the bus for 30 s (ZEL_BENCH_NOCALLS=1 leaves that out)."""
 
@@ -32,6 +33,7 @@ def main():
     desktop = Desktop(pages)
     try:
         desktop.open()
+        desktop.window_manager()
         desktop.set_accessibility(True)
         profile = desktop.firefox_profile("windows") if live_read.FIREFOX else None
         for i, chat in enumerate(chats):
@@ -45,7 +47,8 @@ def main():
         # The browser lays out its pages for a while after their windows
         # show: the idle figure serve is held against is taken after that.
         time.sleep(20)
-        live_read.serve(desktop, "%d chat windows, the browser in front" % windows, seconds, record=live_read.PERF)
+        live_read.to_front(desktop, chats[-1])
+        live_read.serve(desktop, "%d chat windows, the browser %s" % (windows, live_read.WHERE), seconds, record=live_read.PERF)
         if not os.environ.get("ZEL_BENCH_NOCALLS"):
             live_read.serve_calls(desktop, 30)
     finally:

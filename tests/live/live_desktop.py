@@ -462,12 +462,50 @@ class Desktop:
             args.append("--private-window")
         return self.start("firefox-" + os.path.basename(profile) + ("-private" if private else ""), args + urls)
 
-    # ---- the accessibility bus, names only ----
+    # ---- the window in front (benchmarks) ----
+
+    def window_manager(self):
+        """Starts a window manager on the display. Without one no window is
+        ever active, and a browser whose window is not active is read on the
+        background cadence."""
+        self.start("openbox", ["openbox", "--sm-disable"])
+        wait_for("the window manager", lambda: self.xdotool("get_desktop") is not None, 20)
+
+    def xdotool(self, *args):
+        """xdotool's output on this display, None when it failed."""
+        done = subprocess.run(["xdotool", *args], env=self.env, capture_output=True, timeout=20)
+        return done.stdout.decode() if done.returncode == 0 else None
+
+    def bring_to_front(self, part):
+        """Makes the window whose title holds `part` the active one, as a person
+        switching to it would, and waits until its frame says it is active.
+        Chromium says so only of an activation it saw while somebody listened
+        for it: the window is put away and given back while this listens."""
+        ids = (self.xdotool("search", "--name", part) or "").split()
+        if not ids:
+            raise RuntimeError("no window titled with %r" % part)
+        bus = accessibility_bus(self.env["DBUS_SESSION_BUS_ADDRESS"])
+        try:
+            bus.call_sync("org.a11y.atspi.Registry", "/org/a11y/atspi/registry", "org.a11y.atspi.Registry",
+                          "RegisterEvent", GLib.Variant("(s)", ("object:state-changed:active",)), None,
+                          Gio.DBusCallFlags.NONE, 2000, None)
+            self.xdotool("windowminimize", "--sync", ids[0])
+            self.xdotool("windowactivate", "--sync", ids[0])
+            wait_for("%r in front" % part, lambda: any(part in t and active for t, active in self.windows()), 20)
+        finally:
+            bus.close_sync(None)
+
+    # ---- the accessibility bus, names and states only ----
 
     def window_titles(self):
         """The window names of every application on the accessibility bus. Only
         names are read: reading a window's attributes would build Chromium's
         web tree, which the agent must do itself."""
+        return [title for title, _ in self.windows()]
+
+    def windows(self):
+        """(title, active) of every application's windows on the accessibility
+        bus: names and states only."""
         try:
             bus = accessibility_bus(self.env["DBUS_SESSION_BUS_ADDRESS"])
         except GLib.Error:
@@ -481,7 +519,7 @@ class Desktop:
             except GLib.Error:
                 return None
 
-        titles = []
+        found = []
         try:
             for app, _ in (call("org.a11y.atspi.Registry", root, "org.a11y.atspi.Accessible", "GetChildren") or
                            [[]])[0]:
@@ -489,10 +527,12 @@ class Desktop:
                     name = call(app, path, "org.freedesktop.DBus.Properties", "Get",
                                 GLib.Variant("(ss)", ("org.a11y.atspi.Accessible", "Name")))
                     if name:
-                        titles.append(name[0])
+                        states = call(app, path, "org.a11y.atspi.Accessible", "GetState")
+                        active = bool(states and states[0][0] & (1 << 1))  # ATSPI_STATE_ACTIVE
+                        found.append((name[0], active))
         finally:
             bus.close_sync(None)
-        return titles
+        return found
 
     def wait_for_window(self, part, seconds=60, browser=""):
         """A window whose title holds `part` and, when given, the browser's name."""
