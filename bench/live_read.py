@@ -188,7 +188,9 @@ def serve(desktop, what, seconds, arguments=(), record=None):
     """serve's cost once its first read is done (the steady cost of a chat
     the user reads), next to the browser's with no agent running; with
     `record`, the agent's profile over the same time in that file."""
-    quiet = idle(desktop, min(seconds, 10))
+    # As long as serve runs: the idle browser varies from one ten seconds to
+    # the next by more than a steady read costs.
+    quiet = idle(desktop, seconds)
     agent = Agent(desktop, os.path.join(BIN, "src", "agent", "zel-ax"),
                   ["--chat-browsers", BUNDLE] + EVERY + list(arguments))
     chats = lambda: [l for l in agent.lines if "kind" not in l and l.get("chats")]
