@@ -615,6 +615,60 @@ TEST(PartMemo, AnAnswerTheSameAsThePartsLastKeepsItsNumber) {
   // Without a comparison every answer is another.
   EXPECT_NE(memo.keep("a 2", std::make_shared<std::string>("turn"), 1, 5, asked), other);
 }
+// A part asked whole again that told just what its kept answer was made of
+// stands as kept, renewed: the same number, due again as a part kept now
+// (a whole cycle on when it was asked because it came due), heard as the
+// renewal says. Anything else told, an answer not made of the telling
+// alone, a part not kept or a clock gone back renews nothing.
+TEST(PartMemo, APartThatToldWhatItsKeptAnswerWasMadeOfIsRenewed) {
+  using Memo = PartMemo<std::string>;
+  const auto asked = Memo::Time{} + std::chrono::hours(1);
+  const auto later = asked + std::chrono::seconds(3);
+  Memo memo(60);
+  const uint64_t serial = memo.keep("a 1", std::make_shared<std::string>("turn"), 1, 5, asked, {"a 1"}, false, {}, 77);
+  memo.keep("a 2", std::make_shared<std::string>("turn"), 1, 5, asked, {"a 2"}, false, {}, 0);
+  struct Case {
+    const char* what;
+    std::string key;
+    uint64_t told;
+    Memo::Time at;
+    bool renewed;
+  };
+  const Case cases[] = {
+      {"told something else", "a 1", 78, later, false},
+      {"nothing told", "a 1", 0, later, false},
+      {"an answer not made of the telling", "a 2", 0, later, false},
+      {"not kept", "a 3", 77, later, false},
+      {"the clock gone back", "a 1", 77, asked - std::chrono::seconds(1), false},
+      {"the same told", "a 1", 77, later, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const auto renewed = memo.renew(c.key, c.told, c.at, true);
+    ASSERT_EQ(renewed.has_value(), c.renewed);
+    if (!renewed) continue;
+    EXPECT_EQ(renewed->serial, serial);
+    EXPECT_EQ(*renewed->answer, "turn");
+    EXPECT_TRUE(renewed->heard);
+    EXPECT_EQ(renewed->due, memo.dueAfter(c.key, c.at));
+    EXPECT_EQ(memo.find(c.key, c.at)->serial, serial);
+  }
+  // Came due, then renewed: due a whole cycle after it came due, and found
+  // again until then.
+  const auto due = memo.dueAfter("a 1", later);
+  EXPECT_FALSE(memo.find("a 1", due));
+  const auto rotated = memo.renew("a 1", 77, due + std::chrono::seconds(2), false);
+  ASSERT_TRUE(rotated);
+  EXPECT_FALSE(rotated->heard);
+  EXPECT_EQ(rotated->due, due + std::chrono::seconds(60));
+  EXPECT_TRUE(memo.find("a 1", due + std::chrono::seconds(59)));
+  // Kept again with another answer, what it tells next is held against that one's.
+  memo.keep("a 1", std::make_shared<std::string>("turn, edited"), 1, 5, due + std::chrono::seconds(3), {"a 1"}, false,
+            {}, 79);
+  EXPECT_FALSE(memo.renew("a 1", 77, due + std::chrono::seconds(4), true));
+  EXPECT_EQ(*memo.renew("a 1", 79, due + std::chrono::seconds(4), true)->answer, "turn, edited");
+}
+
 TEST(PartMemo, KeepingMoreObjectsThanTheLimitForgetsWhatWasKept) {
   PartMemo<std::string> memo;
   const auto now = PartMemo<std::string>::Time{} + std::chrono::hours(1);

@@ -9,6 +9,7 @@
 
 #include "base/ax_vocabulary.h"
 #include "base/limits.h"
+#include "platform/atspi/answer_fingerprint.h"
 #include "platform/atspi/reply_reader.h"
 #include "platform/atspi/translation.h"
 
@@ -82,6 +83,10 @@ struct AtspiAccessibility::Fetched : AtspiObject {
   std::optional<std::vector<AXElement>> made;
   // Not read below because it is hidden: its subtree is in no list.
   bool hidden = false;
+  // Something was asked of it apart from what a subtree call tells (its
+  // role, state, text, an address): a part holding it is not all told by
+  // asking for it whole.
+  bool beyondTree = false;
 };
 
 // What a subtree call told about one object: everything a read asks but its
@@ -418,6 +423,7 @@ std::vector<std::shared_ptr<AtspiAccessibility::Fetched>> AtspiAccessibility::fe
     auto ask = [&](Asked what, const char* interface, const char* method, GVariant* arguments = nullptr) {
       asked.emplace_back(i, what);
       calls.push_back({bus, path, interface, method, arguments});
+      out[i]->beyondTree = true;
     };
     if (!typed[i]) ask(Asked::role, accessibleInterface, "GetRole");
     if (!attributed[i]) ask(Asked::attributes, accessibleInterface, "GetAttributes");
@@ -437,6 +443,7 @@ std::vector<std::shared_ptr<AtspiAccessibility::Fetched>> AtspiAccessibility::fe
     auto ask = [&](Asked what, const char* interface, const char* method, GVariant* arguments = nullptr) {
       asked.emplace_back(i, what);
       calls.push_back({e.busName, e.path, interface, method, arguments});
+      out[i]->beyondTree = true;
     };
     // A leaf costs no request for its children.
     if (f.childCount != 0 && !told[i]) ask(Asked::children, accessibleInterface, "GetChildren");
@@ -470,10 +477,17 @@ namespace {
 // What a Collection.GetTree answer tells, by object path: the structure from
 // the pre-order and each object's child count. An answer the counts do not
 // bear out is no answer.
-std::optional<AtspiAccessibility::KnownSubtree> subtreeOf(sd_bus_message* reply, const std::string& busName,
-                                                          const std::string& rootPath, bool askedAttributes) {
+struct ToldSubtree {
+  AtspiAccessibility::KnownSubtree objects;
+  uint64_t fingerprint = 0;  // of all it told, in its order
+};
+
+std::optional<ToldSubtree> subtreeOf(sd_bus_message* reply, const std::string& busName, const std::string& rootPath,
+                                     bool askedAttributes) {
   using Known = AtspiAccessibility::Known;
   AtspiAccessibility::KnownSubtree out;
+  AnswerFingerprint fingerprint;
+  fingerprint.add(askedAttributes ? 1 : 0);
   struct Open {
     std::string path;
     int32_t left;
@@ -490,6 +504,17 @@ std::optional<AtspiAccessibility::KnownSubtree> subtreeOf(sd_bus_message* reply,
         k.childCount = *p.childCount;
         // An object without attributes is left out of the answer's.
         if (!k.attributes && askedAttributes) k.attributes.emplace();
+        fingerprint.add(name ? name : "");
+        fingerprint.add(path);
+        fingerprint.add(k.name);
+        fingerprint.add(k.description);
+        fingerprint.add(k.childCount);
+        fingerprint.add(k.attributes ? static_cast<int64_t>(k.attributes->size()) : -1);
+        if (k.attributes)
+          for (const auto& [key, value] : *k.attributes) {
+            fingerprint.add(key);
+            fingerprint.add(value);
+          }
         const std::string here = path;
         if (n++ == 0) {
           if (here != rootPath) return false;
@@ -507,13 +532,13 @@ std::optional<AtspiAccessibility::KnownSubtree> subtreeOf(sd_bus_message* reply,
         return true;
       });
   if (!read || n == 0 || !open.empty()) return std::nullopt;
-  return out;
+  return ToldSubtree{std::move(out), fingerprint.value()};
 }
 
 }  // namespace
 
 void AtspiAccessibility::learnSubtrees(const std::vector<Part>& roots, int timeoutMs, KnownSubtree& known,
-                                       std::unordered_map<std::string, size_t>& toldRoots) {
+                                       std::unordered_map<std::string, ToldPart>& toldRoots) {
   std::vector<const Element*> asking;
   std::vector<bool> attributesAsked;
   std::vector<Call> calls;
@@ -557,14 +582,14 @@ void AtspiAccessibility::learnSubtrees(const std::vector<Part>& roots, int timeo
     const Element& root = *asking[i];
     if (mirrored(root)) {
       const std::string key = ObjectMirror::key(root.busName, root.path);
-      if (auto kept = mirror_.find(key, now); kept && kept->partSize != told->size()) {
+      if (auto kept = mirror_.find(key, now); kept && kept->partSize != told->objects.size()) {
         auto marked = std::make_shared<MirroredObject>(*kept);
-        marked->partSize = told->size();
+        marked->partSize = told->objects.size();
         mirror_.keep(key, std::move(marked), now);
       }
     }
-    toldRoots[root.path] = told->size();
-    known.merge(*told);
+    toldRoots[root.path] = {told->objects.size(), told->fingerprint};
+    known.merge(told->objects);
   }
 }
 
@@ -579,11 +604,13 @@ bool partRoot(const AtspiAccessibility::Element& c, const AtspiAccessibility::Kn
 
 // Whether every object of a part was read and every list below it made: only
 // then can the answer stand for the part in a later read. `members` gets the
-// keys of its objects.
+// keys of its objects; `treeOnly`, whether nothing was asked of any of them
+// but what a subtree call tells.
 // `admits`: whether an object may be in such a part at all.
 bool wholeAnswer(const AtspiAccessibility::Element& rootElement, const AtspiAccessibility::Fetched& root,
                  std::vector<std::string>& members,
-                 const std::function<bool(const AtspiAccessibility::Fetched&)>& admits) {
+                 const std::function<bool(const AtspiAccessibility::Fetched&)>& admits, bool& treeOnly) {
+  treeOnly = true;
   using Element = AtspiAccessibility::Element;
   members.push_back(ObjectMirror::key(rootElement.busName, rootElement.path));
   std::vector<const AtspiAccessibility::Fetched*> open{&root};
@@ -591,6 +618,7 @@ bool wholeAnswer(const AtspiAccessibility::Element& rootElement, const AtspiAcce
     const auto* f = open.back();
     open.pop_back();
     if (!f->readable || f->failure != Failure::none || f->translation.busy || !admits(*f)) return false;
+    treeOnly = treeOnly && !f->beyondTree;
     if (f->refs.empty() || f->hidden) continue;
     if (!f->made) return false;
     for (const AXElement& child : *f->made) {
@@ -716,25 +744,28 @@ void AtspiAccessibility::keepControls(const std::vector<std::shared_ptr<const At
 bool AtspiAccessibility::keepWhole(const std::string& key, const Element& root,
                                    const std::shared_ptr<const Fetched>& answer, std::optional<size_t> objects,
                                    const std::optional<std::unordered_set<std::string>>& heard,
-                                   const std::function<bool(const Fetched&)>& admits, uint64_t* serial) {
+                                   const std::function<bool(const Fetched&)>& admits, uint64_t* serial,
+                                   uint64_t told) {
   std::vector<std::string> members;
-  if (!wholeAnswer(root, *answer, members, admits)) return false;
+  bool treeOnly = false;
+  if (!wholeAnswer(root, *answer, members, admits, treeOnly)) return false;
   // Changed in structure while it was asked: the answer may be from before.
   if (heard && std::any_of(members.begin(), members.end(), [&](const auto& m) { return heard->contains(m); }))
     return true;
   const size_t size = objects.value_or(members.size());
   const uint64_t kept =
-      parts_.keep(key, answer, answer->childCount, size, now_(), std::move(members), heard.has_value(), sameAnswer);
+      parts_.keep(key, answer, answer->childCount, size, now_(), std::move(members), heard.has_value(), sameAnswer,
+                  treeOnly ? told : 0);
   if (serial) *serial = kept;
   return true;
 }
 
 uint64_t AtspiAccessibility::keepPart(const Element& root, const std::shared_ptr<const Fetched>& answer,
-                                      size_t objects, const std::optional<std::unordered_set<std::string>>& heard) {
+                                      const ToldPart& told, const std::optional<std::unordered_set<std::string>>& heard) {
   uint64_t serial = 0;
   if (mirrored(root))
-    keepWhole(ObjectMirror::key(root.busName, root.path), root, answer, objects, heard,
-              [](const Fetched&) { return true; }, &serial);
+    keepWhole(ObjectMirror::key(root.busName, root.path), root, answer, told.objects, heard,
+              [](const Fetched&) { return true; }, &serial, told.fingerprint);
   return serial;
 }
 
@@ -847,7 +878,7 @@ std::vector<AXElement> AtspiAccessibility::children(const Element& parent, const
   // only parts deep and narrow enough that one call holds the browser no
   // longer than the part is large.
   KnownSubtree known;
-  std::unordered_map<std::string, size_t> toldRoots;  // the parts asked whole, by their root's path
+  std::unordered_map<std::string, ToldPart> toldRoots;  // the parts asked whole, by their root's path
   // Structure events heard from here on may be of what is asked below.
   std::optional<uint64_t> from;
   if (ahead > 0) {
@@ -921,7 +952,23 @@ std::vector<AXElement> AtspiAccessibility::children(const Element& parent, const
         left -= kept->partSize;
         early.push_back({c.get(), nullptr});
       }
-      if (!early.empty()) learnSubtrees(early, parent.timeoutMs->load(), known, toldRoots);
+      if (!early.empty()) {
+        learnSubtrees(early, parent.timeoutMs->load(), known, toldRoots);
+        // A part that told just what its kept answer was made of stands as
+        // kept: nothing of it is made again. Heard: structure events heard
+        // from here on forget it as they would a part kept now.
+        std::optional<bool> heard;
+        for (size_t i = 0; i < made.size(); ++i) {
+          const auto& c = made[i];
+          auto told = reused[i] ? toldRoots.end() : toldRoots.find(c->path);
+          if (told == toldRoots.end() || !mirrored(*c)) continue;
+          if (!heard) heard = structure_.since(*from).whole;
+          if (auto kept = parts_.renew(ObjectMirror::key(c->busName, c->path), told->second.fingerprint, now, *heard)) {
+            reused[i] = std::move(kept);
+            toldRoots.erase(told);
+          }
+        }
+      }
     }
     std::vector<const Element*> asked;
     asked.reserve(made.size());

@@ -104,10 +104,16 @@ class AtspiAccessibility : public Accessibility {
   // A root and its children; no children: a root of a part an earlier read
   // asked for, asked again before anything else of it is read.
   using Part = std::pair<const Element*, const std::vector<Reference>*>;
+  // A part asked whole: how many objects it told, and all it told as a
+  // number (`AnswerFingerprint`).
+  struct ToldPart {
+    size_t objects = 0;
+    uint64_t fingerprint = 0;
+  };
   // Asks for the subtrees of `roots` in one volley and adds what they tell
-  // to `known`; the path of each root told, with its part's size, to `told`.
+  // to `known`; the path of each root told, with what it told, to `told`.
   void learnSubtrees(const std::vector<Part>& roots, int timeoutMs, KnownSubtree& known,
-                     std::unordered_map<std::string, size_t>& toldRoots);
+                     std::unordered_map<std::string, ToldPart>& toldRoots);
   // Of the children `made` (the `madeFor`th of `parents` each), the page
   // parts whose last whole answer stands: neither the newest of its list,
   // nor shown, nor changed in structure, nor due. Null for the others.
@@ -118,16 +124,18 @@ class AtspiAccessibility : public Accessibility {
   // `heard`: the structure events heard since it was asked, when none was
   // missed (none of them of the part's objects, or it is not kept). The
   // number it is kept under; 0: not kept.
-  uint64_t keepPart(const Element& root, const std::shared_ptr<const Fetched>& answer, size_t objects,
-                const std::optional<std::unordered_set<std::string>>& heard);
+  uint64_t keepPart(const Element& root, const std::shared_ptr<const Fetched>& answer, const ToldPart& told,
+                    const std::optional<std::unordered_set<std::string>>& heard);
   // Keeps `answer` for `root` under `key` when every object below it was
   // read and `admits` each, unless a structure event heard since the read
   // began (`heard`, when none was missed) was of one of them; `objects`:
   // the part's size, when known. Whether the answer was whole; `serial`:
-  // the number it is kept under (0: not kept).
+  // the number it is kept under (0: not kept). `told`: what asking for the
+  // part told, kept with it when the answer was made of that alone.
   bool keepWhole(const std::string& key, const Element& root, const std::shared_ptr<const Fetched>& answer,
                  std::optional<size_t> objects, const std::optional<std::unordered_set<std::string>>& heard,
-                 const std::function<bool(const Fetched&)>& admits, uint64_t* serial = nullptr);
+                 const std::function<bool(const Fetched&)>& admits, uint64_t* serial = nullptr,
+                 uint64_t told = 0);
   // Keeps the largest parts of a window's controls (below `list`, the
   // window's children as read, each made into `elementOf`) that were read
   // whole and hold no page, under `windowStamp` (the window and its title);

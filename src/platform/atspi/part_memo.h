@@ -54,6 +54,9 @@ class PartMemo {
     // Found due: it stands no more, but is kept until the part is asked
     // again, for when it is due next and what its answer was.
     bool cameDue = false;
+    // What the part's asking told, as a number (`AnswerFingerprint`), when
+    // the answer was made of that alone; 0: it was not.
+    uint64_t told = 0;
   };
 
   // `recheck`: seconds after which a kept part is asked whole again at the latest.
@@ -110,21 +113,19 @@ class PartMemo {
   // event since it was asked was heard (and none was of it). An answer
   // `same` as the part's last one keeps that one's number: what was made of
   // the part before still stands for it. The number kept under; 0: none.
+  // `told`: what the asking told, when the answer was made of that alone.
   uint64_t keep(const std::string& key, std::shared_ptr<const Answer> answer, int32_t childCount, size_t objects,
-                Time now, std::vector<std::string> members = {}, bool heard = false, const Same& same = {}) {
+                Time now, std::vector<std::string> members = {}, bool heard = false, const Same& same = {},
+                uint64_t told = 0) {
     Entry entry{std::move(answer), childCount, objects,
                 std::make_shared<const std::vector<std::string>>(std::move(members)), heard, 0, now,
-                dueAfter(key, now)};
+                dueAfter(key, now), false, told};
     std::lock_guard g(lock_);
     const auto sameAs = [&](const std::shared_ptr<const Answer>& last) {
       return same && last && same(*last, *entry.answer);
     };
     if (auto it = entries_.find(key); it != entries_.end()) {
-      // Asked again because it came due: due again a whole cycle after that.
-      if (it->second.cameDue) {
-        const Time next = it->second.due + recheckTime();
-        if (now >= it->second.due && now < next) entry.due = next;
-      }
+      entry.due = dueAgain(it->second, entry.due, now);
       if (sameAs(it->second.answer)) {
         entry.serial = it->second.serial;
         // The same objects as before: each stays this part's, and the kept
@@ -157,6 +158,22 @@ class PartMemo {
     return serial;
   }
 
+  // A part asked whole again that told just what its kept answer was made
+  // of (`told`, not 0): the kept answer stands, as if kept now with the same
+  // objects. The entry as renewed; none when the part is not kept, the clock
+  // went back or it told something else.
+  std::optional<Entry> renew(const std::string& key, uint64_t told, Time now, bool heard) {
+    std::lock_guard g(lock_);
+    auto it = entries_.find(key);
+    if (told == 0 || it == entries_.end() || it->second.told != told || now < it->second.asked) return std::nullopt;
+    Entry& entry = it->second;
+    entry.due = dueAgain(entry, dueAfter(key, now), now);
+    entry.asked = now;
+    entry.cameDue = false;
+    entry.heard = heard;
+    return entry;
+  }
+
   // Forgets everything: the applications' names now mean others.
   void forget() {
     std::lock_guard g(lock_);
@@ -178,6 +195,15 @@ class PartMemo {
       if (auto owner = owners_.find(member); owner != owners_.end() && owner->second == it->first) owners_.erase(owner);
     objects_ -= it->second.objects;
     entries_.erase(it);
+  }
+
+  // When a part kept as `last` and asked again at `now` comes due: a part
+  // asked because it came due, a whole cycle after it did; any other at
+  // `due`, as a part asked anew.
+  Time dueAgain(const Entry& last, Time due, Time now) const {
+    if (!last.cameDue) return due;
+    const Time next = last.due + recheckTime();
+    return now >= last.due && now < next ? next : due;
   }
 
   Clock::duration recheckTime() const { return std::chrono::duration_cast<Clock::duration>(Seconds(recheck_)); }
