@@ -83,9 +83,10 @@ struct AtspiAccessibility::Fetched : AtspiObject {
   std::optional<std::vector<AXElement>> made;
   // Not read below because it is hidden: its subtree is in no list.
   bool hidden = false;
-  // Something was asked of it apart from what a subtree call tells (its
-  // role, state, text, an address): a part holding it is not all told by
-  // asking for it whole.
+  // Something that may change was asked of it apart from what a subtree
+  // call tells (its state, text, an address; not its role or attributes,
+  // which an object keeps): a part holding it is not all told by asking
+  // for it whole.
   bool beyondTree = false;
 };
 
@@ -423,7 +424,7 @@ std::vector<std::shared_ptr<AtspiAccessibility::Fetched>> AtspiAccessibility::fe
     auto ask = [&](Asked what, const char* interface, const char* method, GVariant* arguments = nullptr) {
       asked.emplace_back(i, what);
       calls.push_back({bus, path, interface, method, arguments});
-      out[i]->beyondTree = true;
+      if (what != Asked::role && what != Asked::attributes) out[i]->beyondTree = true;
     };
     if (!typed[i]) ask(Asked::role, accessibleInterface, "GetRole");
     if (!attributed[i]) ask(Asked::attributes, accessibleInterface, "GetAttributes");
@@ -443,7 +444,7 @@ std::vector<std::shared_ptr<AtspiAccessibility::Fetched>> AtspiAccessibility::fe
     auto ask = [&](Asked what, const char* interface, const char* method, GVariant* arguments = nullptr) {
       asked.emplace_back(i, what);
       calls.push_back({e.busName, e.path, interface, method, arguments});
-      out[i]->beyondTree = true;
+      if (what != Asked::role && what != Asked::attributes) out[i]->beyondTree = true;
     };
     // A leaf costs no request for its children.
     if (f.childCount != 0 && !told[i]) ask(Asked::children, accessibleInterface, "GetChildren");
@@ -486,8 +487,9 @@ std::optional<ToldSubtree> subtreeOf(sd_bus_message* reply, const std::string& b
                                      bool askedAttributes) {
   using Known = AtspiAccessibility::Known;
   AtspiAccessibility::KnownSubtree out;
+  // Not of the attributes: an object keeps them, and the reads that do
+  // not ask for them take them from the first that did.
   AnswerFingerprint fingerprint;
-  fingerprint.add(askedAttributes ? 1 : 0);
   struct Open {
     std::string path;
     int32_t left;
@@ -509,12 +511,6 @@ std::optional<ToldSubtree> subtreeOf(sd_bus_message* reply, const std::string& b
         fingerprint.add(k.name);
         fingerprint.add(k.description);
         fingerprint.add(k.childCount);
-        fingerprint.add(k.attributes ? static_cast<int64_t>(k.attributes->size()) : -1);
-        if (k.attributes)
-          for (const auto& [key, value] : *k.attributes) {
-            fingerprint.add(key);
-            fingerprint.add(value);
-          }
         const std::string here = path;
         if (n++ == 0) {
           if (here != rootPath) return false;
@@ -588,7 +584,7 @@ void AtspiAccessibility::learnSubtrees(const std::vector<Part>& roots, int timeo
         mirror_.keep(key, std::move(marked), now);
       }
     }
-    toldRoots[root.path] = {told->objects.size(), told->fingerprint};
+    toldRoots[root.path] = {told->objects.size(), told->fingerprint, attributesAsked[i]};
     known.merge(told->objects);
   }
 }
@@ -960,8 +956,9 @@ std::vector<AXElement> AtspiAccessibility::children(const Element& parent, const
         std::optional<bool> heard;
         for (size_t i = 0; i < made.size(); ++i) {
           const auto& c = made[i];
+          // Attributes told again are held against nothing: the part is made again.
           auto told = reused[i] ? toldRoots.end() : toldRoots.find(c->path);
-          if (told == toldRoots.end() || !mirrored(*c)) continue;
+          if (told == toldRoots.end() || told->second.attributesAsked || !mirrored(*c)) continue;
           if (!heard) heard = structure_.since(*from).whole;
           if (auto kept = parts_.renew(ObjectMirror::key(c->busName, c->path), told->second.fingerprint, now, *heard)) {
             reused[i] = std::move(kept);

@@ -104,11 +104,13 @@ class AtspiAccessibility : public Accessibility {
   // A root and its children; no children: a root of a part an earlier read
   // asked for, asked again before anything else of it is read.
   using Part = std::pair<const Element*, const std::vector<Reference>*>;
-  // A part asked whole: how many objects it told, and all it told as a
-  // number (`AnswerFingerprint`).
+  // A part asked whole: how many objects it told, all it told but the
+  // attributes as a number (`AnswerFingerprint`), and whether it was asked
+  // for their attributes.
   struct ToldPart {
     size_t objects = 0;
     uint64_t fingerprint = 0;
+    bool attributesAsked = false;
   };
   // Asks for the subtrees of `roots` in one volley and adds what they tell
   // to `known`; the path of each root told, with what it told, to `told`.
