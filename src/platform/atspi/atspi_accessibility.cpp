@@ -83,11 +83,13 @@ struct AtspiAccessibility::Fetched : AtspiObject {
   std::optional<std::vector<AXElement>> made;
   // Not read below because it is hidden: its subtree is in no list.
   bool hidden = false;
-  // Something that may change was asked of it apart from what a subtree
-  // call tells (its state, text, an address; not its role or attributes,
-  // which an object keeps): a part holding it is not all told by asking
-  // for it whole.
+  // Something that may change was asked of it that a subtree call does not
+  // tell (its state, text, an address; not its role or attributes, which an
+  // object keeps): a part holding it is not all told by asking for it whole.
   bool beyondTree = false;
+  // Its name, description, child count or children were asked by calls of
+  // their own, not told by a subtree call.
+  bool toldApart = false;
 };
 
 // What a subtree call told about one object: everything a read asks but its
@@ -338,6 +340,10 @@ std::vector<std::shared_ptr<AtspiAccessibility::Fetched>> AtspiAccessibility::fe
   }
   if (elements.empty()) return {};
 
+  const auto mark = [](Fetched& f, Asked what) {
+    if (what == Asked::properties || what == Asked::children) f.toldApart = true;
+    else if (what != Asked::role && what != Asked::attributes) f.beyondTree = true;
+  };
   // Each volley asks what is needed of every element at once; the second
   // asks what only the role tells is needed (a window's state, a document's
   // address). A call costs the browser about a tenth of a millisecond on its
@@ -424,7 +430,7 @@ std::vector<std::shared_ptr<AtspiAccessibility::Fetched>> AtspiAccessibility::fe
     auto ask = [&](Asked what, const char* interface, const char* method, GVariant* arguments = nullptr) {
       asked.emplace_back(i, what);
       calls.push_back({bus, path, interface, method, arguments});
-      if (what != Asked::role && what != Asked::attributes) out[i]->beyondTree = true;
+      mark(*out[i], what);
     };
     if (!typed[i]) ask(Asked::role, accessibleInterface, "GetRole");
     if (!attributed[i]) ask(Asked::attributes, accessibleInterface, "GetAttributes");
@@ -444,7 +450,7 @@ std::vector<std::shared_ptr<AtspiAccessibility::Fetched>> AtspiAccessibility::fe
     auto ask = [&](Asked what, const char* interface, const char* method, GVariant* arguments = nullptr) {
       asked.emplace_back(i, what);
       calls.push_back({e.busName, e.path, interface, method, arguments});
-      if (what != Asked::role && what != Asked::attributes) out[i]->beyondTree = true;
+      mark(*out[i], what);
     };
     // A leaf costs no request for its children.
     if (f.childCount != 0 && !told[i]) ask(Asked::children, accessibleInterface, "GetChildren");
@@ -600,8 +606,9 @@ bool partRoot(const AtspiAccessibility::Element& c, const AtspiAccessibility::Kn
 
 // Whether every object of a part was read and every list below it made: only
 // then can the answer stand for the part in a later read. `members` gets the
-// keys of its objects; `treeOnly`, whether nothing was asked of any of them
-// but what a subtree call tells.
+// keys of its objects; `treeOnly`, whether a subtree call told all that was
+// asked of them (the root's own name, child count and children may have been
+// asked apart).
 // `admits`: whether an object may be in such a part at all.
 bool wholeAnswer(const AtspiAccessibility::Element& rootElement, const AtspiAccessibility::Fetched& root,
                  std::vector<std::string>& members,
@@ -614,7 +621,7 @@ bool wholeAnswer(const AtspiAccessibility::Element& rootElement, const AtspiAcce
     const auto* f = open.back();
     open.pop_back();
     if (!f->readable || f->failure != Failure::none || f->translation.busy || !admits(*f)) return false;
-    treeOnly = treeOnly && !f->beyondTree;
+    treeOnly = treeOnly && !f->beyondTree && (f == &root || !f->toldApart);
     if (f->refs.empty() || f->hidden) continue;
     if (!f->made) return false;
     for (const AXElement& child : *f->made) {
@@ -1051,8 +1058,19 @@ std::vector<AXElement> AtspiAccessibility::children(const Element& parent, const
     // A part kept now stands as its answer for this read's walk too: what a
     // walk made of the same answer before is used as it is.
     for (const auto& [object, element] : elementOf)
-      if (auto it = toldRoots.find(element->path); it != toldRoots.end() && element->prefetched)
-        element->sealed = keepPart(*element, element->prefetched, it->second, heard);
+      if (auto it = toldRoots.find(element->path); it != toldRoots.end() && element->prefetched) {
+        ToldPart told = it->second;
+        // A root read by calls of its own (by the read that found the part)
+        // is what the part told only if it said the same.
+        const Fetched& f = *element->prefetched;
+        if (f.toldApart) {
+          const auto k = known.find(element->path);
+          if (k == known.end() || k->second.name != f.node.name || k->second.description != f.node.description ||
+              k->second.childCount != f.childCount || k->second.children != f.refs)
+            told.fingerprint = 0;
+        }
+        element->sealed = keepPart(*element, element->prefetched, told, heard);
+      }
     if (windowStamp) {
       bool readable = false;
       {

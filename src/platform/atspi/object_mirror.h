@@ -26,6 +26,8 @@ namespace zel::platform::atspi {
 struct ChildReference {
   std::string busName;
   std::string path;
+
+  friend bool operator==(const ChildReference&, const ChildReference&) = default;
 };
 
 // What is kept of one object.
