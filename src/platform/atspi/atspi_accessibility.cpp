@@ -486,7 +486,7 @@ namespace {
 // bear out is no answer.
 struct ToldSubtree {
   AtspiAccessibility::KnownSubtree objects;
-  uint64_t fingerprint = 0;  // of all it told, in its order
+  uint64_t fingerprint = 0;  // of all it told but attributes, in its order
 };
 
 std::optional<ToldSubtree> subtreeOf(sd_bus_message* reply, const std::string& busName, const std::string& rootPath,
