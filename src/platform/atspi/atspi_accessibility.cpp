@@ -945,6 +945,7 @@ std::vector<AXElement> AtspiAccessibility::children(const Element& parent, const
         }
       }
       std::vector<Part> early;
+      std::vector<size_t> earlyAt;  // the index in `made` of each
       size_t left = budget;
       const auto now = now_();
       for (size_t i = 0; i < made.size(); ++i) {
@@ -954,6 +955,7 @@ std::vector<AXElement> AtspiAccessibility::children(const Element& parent, const
         if (!kept || kept->partSize == 0 || kept->partSize > left) continue;
         left -= kept->partSize;
         early.push_back({c.get(), nullptr});
+        earlyAt.push_back(i);
       }
       if (!early.empty()) {
         learnSubtrees(early, parent.timeoutMs->load(), known, toldRoots);
@@ -961,11 +963,11 @@ std::vector<AXElement> AtspiAccessibility::children(const Element& parent, const
         // kept: nothing of it is made again. Heard: structure events heard
         // from here on forget it as they would a part kept now.
         std::optional<bool> heard;
-        for (size_t i = 0; i < made.size(); ++i) {
+        for (const size_t i : earlyAt) {
           const auto& c = made[i];
           // Attributes told again are held against nothing: the part is made again.
-          auto told = reused[i] ? toldRoots.end() : toldRoots.find(c->path);
-          if (told == toldRoots.end() || told->second.attributesAsked || !mirrored(*c)) continue;
+          auto told = toldRoots.find(c->path);
+          if (told == toldRoots.end() || told->second.attributesAsked) continue;
           if (!heard) heard = structure_.since(*from).whole;
           if (auto kept = parts_.renew(ObjectMirror::key(c->busName, c->path), told->second.fingerprint, now, *heard)) {
             reused[i] = std::move(kept);
