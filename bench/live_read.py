@@ -14,8 +14,9 @@ Defaults: 300 turns (several thousand elements), 60 seconds, 10,000 stories
 on the news page (about 60,000 elements: what refusing a large page costs).
 A window manager runs on the desktop and the chat's window is brought to the
 front, as a person switching to it would: serve reads it on the front
-interval. ZEL_BENCH_BACKGROUND=1 leaves it behind (no window active): the
-background cadence with its back-off, what a chat not in front costs.
+interval. ZEL_BENCH_BACKGROUND=1 does not bring it to the front (the browser
+may still report it active once the agent listens: the calls run's reads
+tell the cadence).
 ZEL_BENCH_EVERY=N passes `--every N` (the front interval). Measure over several
 minutes: each page part is read again once a minute whatever else happens.
 ZEL_BENCH_PERF=FILE records the agent with `perf record` (DWARF call graphs) over the first

@@ -479,8 +479,8 @@ class Desktop:
     def bring_to_front(self, part):
         """Makes the window whose title holds `part` the active one, as a person
         switching to it would, and waits until its frame says it is active.
-        Chromium says so only of an activation it saw while somebody listened
-        for it: the window is put away and given back while this listens."""
+        Chromium reports no window active until somebody listens for the
+        change: the window is put away and given back while this listens."""
         ids = (self.xdotool("search", "--name", part) or "").split()
         if not ids:
             raise RuntimeError("no window titled with %r" % part)
