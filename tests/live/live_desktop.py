@@ -465,9 +465,8 @@ class Desktop:
     # ---- the window in front (benchmarks) ----
 
     def window_manager(self):
-        """Starts a window manager on the display. Without one no window is
-        ever active, and a browser whose window is not active is read on the
-        background cadence."""
+        """Starts a window manager on the display, which switches between
+        windows as a person's desktop does."""
         self.start("openbox", ["openbox", "--sm-disable"])
         wait_for("the window manager", lambda: self.xdotool("get_desktop") is not None, 20)
 
@@ -501,11 +500,12 @@ class Desktop:
         """The window names of every application on the accessibility bus. Only
         names are read: reading a window's attributes would build Chromium's
         web tree, which the agent must do itself."""
-        return [title for title, _ in self.windows()]
+        return [title for title, _ in self.windows(states=False)]
 
-    def windows(self):
+    def windows(self, states=True):
         """(title, active) of every application's windows on the accessibility
-        bus: names and states only."""
+        bus: names and, unless `states` is false, states only (active is then
+        False)."""
         try:
             bus = accessibility_bus(self.env["DBUS_SESSION_BUS_ADDRESS"])
         except GLib.Error:
@@ -527,8 +527,8 @@ class Desktop:
                     name = call(app, path, "org.freedesktop.DBus.Properties", "Get",
                                 GLib.Variant("(ss)", ("org.a11y.atspi.Accessible", "Name")))
                     if name:
-                        states = call(app, path, "org.a11y.atspi.Accessible", "GetState")
-                        active = bool(states and states[0][0] & (1 << 1))  # ATSPI_STATE_ACTIVE
+                        words = call(app, path, "org.a11y.atspi.Accessible", "GetState") if states else None
+                        active = bool(words and words[0][0] & (1 << 1))  # ATSPI_STATE_ACTIVE
                         found.append((name[0], active))
         finally:
             bus.close_sync(None)
