@@ -663,6 +663,17 @@ bool sameAnswer(const AtspiAccessibility::Fetched& a, const AtspiAccessibility::
   return true;
 }
 
+// Whether the root of a part says what the part's subtree call told of it:
+// one read by calls of its own (by the read that found the part) only if it
+// said the same name, description, child count and children.
+bool saidAsTold(const AtspiAccessibility::Fetched& f, const AtspiAccessibility::KnownSubtree& known,
+                const std::string& path) {
+  if (!f.toldApart) return true;
+  const auto k = known.find(path);
+  return k != known.end() && k->second.name == f.node.name && k->second.description == f.node.description &&
+         k->second.childCount == f.childCount && k->second.children == f.refs;
+}
+
 // Whether a window's control may be in a part of its controls that is kept:
 // not a page (its children are read when the library asks for them).
 bool keptControl(const AtspiAccessibility::Fetched& f) { return !f.translation.isDocument && !f.node.inWeb; }
@@ -1062,15 +1073,7 @@ std::vector<AXElement> AtspiAccessibility::children(const Element& parent, const
     for (const auto& [object, element] : elementOf)
       if (auto it = toldRoots.find(element->path); it != toldRoots.end() && element->prefetched) {
         ToldPart told = it->second;
-        // A root read by calls of its own (by the read that found the part)
-        // is what the part told only if it said the same.
-        const Fetched& f = *element->prefetched;
-        if (f.toldApart) {
-          const auto k = known.find(element->path);
-          if (k == known.end() || k->second.name != f.node.name || k->second.description != f.node.description ||
-              k->second.childCount != f.childCount || k->second.children != f.refs)
-            told.fingerprint = 0;
-        }
+        if (!saidAsTold(*element->prefetched, known, element->path)) told.fingerprint = 0;
         element->sealed = keepPart(*element, element->prefetched, told, heard);
       }
     if (windowStamp) {
