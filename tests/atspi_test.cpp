@@ -24,6 +24,7 @@
 #include "platform/atspi/part_memo.h"
 #include "platform/atspi/processes.h"
 #include "platform/atspi/reply_reader.h"
+#include "platform/atspi/role_membership.h"
 #include "platform/atspi/switch_record.h"
 #include "platform/atspi/translation.h"
 #include "support/chats.h"
@@ -726,6 +727,42 @@ TEST(PartMemo, AStructureEventForgetsThePartThatHoldsItsObjectAndNoOther) {
   memo.changed({"a 41"});
   EXPECT_FALSE(memo.find("a 4", now + std::chrono::seconds(3)));
   EXPECT_EQ(memo.objects(), before);
+}
+
+TEST(RoleMembership, EachObjectsRoleIsTheBitsOfTheListsItIsIn) {
+  using Lists = std::vector<std::optional<std::vector<ChildReference>>>;
+  // What the browser answers each call: the objects whose role is in its set.
+  const auto answer = [](const std::vector<std::pair<std::string, uint32_t>>& tree) {
+    Lists lists;
+    for (unsigned bit = 0; bit < RoleMembership::bits; ++bit) {
+      const auto words = RoleMembership::rolesWithBit(bit);
+      std::vector<ChildReference> listed;
+      for (const auto& [path, role] : tree)
+        if ((static_cast<uint32_t>(words.at(role / 32)) >> (role % 32)) & 1u) listed.push_back({"", path});
+      lists.push_back(std::move(listed));
+    }
+    return lists;
+  };
+  std::vector<std::pair<std::string, uint32_t>> tree;
+  std::vector<std::string> objects;
+  for (uint32_t role = 1; role < ATSPI_ROLE_LAST_DEFINED; ++role) {
+    tree.emplace_back("/o/" + std::to_string(role), role);
+    objects.push_back(tree.back().first);
+  }
+  const auto told = RoleMembership::roles(objects, answer(tree));
+  ASSERT_EQ(told.size(), objects.size());
+  for (const auto& [path, role] : tree) EXPECT_EQ(told.at(path), role) << path;
+
+  // Gone between the calls (in no list), listed but not of the part, of
+  // another application: no role told; one list missing: none at all.
+  const std::vector<std::string> part{"/a", "/gone"};
+  Lists lists = answer({{"/a", ATSPI_ROLE_PARAGRAPH}, {"/stranger", ATSPI_ROLE_LINK}});
+  for (auto& list : lists) list->push_back({":1.9", "/a"});
+  const auto some = RoleMembership::roles(part, lists);
+  EXPECT_EQ(some.size(), 1u);
+  EXPECT_EQ(some.at("/a"), static_cast<uint32_t>(ATSPI_ROLE_PARAGRAPH));
+  lists.back().reset();
+  EXPECT_TRUE(RoleMembership::roles(part, lists).empty());
 }
 
 TEST(Processes, LanguagesComeFromTheLocaleVariables) {

@@ -480,9 +480,9 @@ class Desktop:
         switching to it would, and waits until its frame says it is active.
         Chromium reports no window active until somebody listens for the
         change: the window is put away and given back while this listens."""
-        ids = (self.xdotool("search", "--name", part) or "").split()
-        if not ids:
-            raise RuntimeError("no window titled with %r" % part)
+        # The X window's title may come after the accessible one (Firefox).
+        ids = wait_for("an X window titled with %r" % part,
+                       lambda: (self.xdotool("search", "--name", part) or "").split(), 20, every=0.25)
         bus = accessibility_bus(self.env["DBUS_SESSION_BUS_ADDRESS"])
         try:
             bus.call_sync("org.a11y.atspi.Registry", "/org/a11y/atspi/registry", "org.a11y.atspi.Registry",

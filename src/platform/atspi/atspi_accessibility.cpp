@@ -10,6 +10,7 @@
 #include "base/ax_vocabulary.h"
 #include "base/limits.h"
 #include "platform/atspi/answer_fingerprint.h"
+#include "platform/atspi/role_membership.h"
 #include "platform/atspi/reply_reader.h"
 #include "platform/atspi/translation.h"
 
@@ -100,6 +101,7 @@ struct AtspiAccessibility::Known {
   std::optional<std::map<std::string, std::string>> attributes;  // when they were asked for
   int32_t childCount = 0;
   std::vector<Reference> children;
+  std::optional<uint32_t> role;  // when told by membership (`learnRoles`)
 };
 
 AtspiAccessibility::AtspiAccessibility(const Bus& bus, const SwitchRecord* record, Now now, double partRecheck)
@@ -308,6 +310,7 @@ std::vector<std::shared_ptr<AtspiAccessibility::Fetched>> AtspiAccessibility::fe
   std::vector<bool> told;
   std::vector<bool> typed;  // role known
   std::vector<bool> attributed;  // attributes known
+  std::vector<bool> remembered;  // role and attributes kept from an earlier read
   std::vector<bool> incomplete(elements.size(), false);
   const auto now = now_();
   for (const Element* e : elements) {
@@ -326,13 +329,19 @@ std::vector<std::shared_ptr<AtspiAccessibility::Fetched>> AtspiAccessibility::fe
       }
       f->childCount = k->second.childCount;
       f->refs = k->second.children;
+      if (k->second.role) {
+        f->node.role = roleName(*k->second.role);
+        typed.back() = true;
+      }
     }
     // An object read before keeps its role and attributes: only what may
     // change is asked.
+    remembered.push_back(false);
     if (mirrored(*e))
       if (auto kept = mirror_.find(ObjectMirror::key(e->busName, e->path), now)) {
         f->node.role = kept->role;
         typed.back() = true;
+        remembered.back() = true;
         if (!attributed.back()) f->node.attributes = kept->attributes;
         attributed.back() = true;
       }
@@ -470,7 +479,7 @@ std::vector<std::shared_ptr<AtspiAccessibility::Fetched>> AtspiAccessibility::fe
     f.listed = f.refs.size();
     f.translation = translate(f.node);
     const Element& e = *elements[i];
-    if (typed[i] || incomplete[i] || !mirrored(e)) continue;
+    if (remembered[i] || incomplete[i] || !mirrored(e) || f.node.role.empty()) continue;
     auto kept = std::make_shared<MirroredObject>();
     kept->role = f.node.role;
     kept->attributes = f.node.attributes;
@@ -571,6 +580,7 @@ void AtspiAccessibility::learnSubtrees(const std::vector<Part>& roots, int timeo
                                                        "['Name', 'Description', 'ChildCount', 'Attributes'])")});
   }
   auto replies = send(std::move(calls), timeoutMs);
+  std::vector<RolesAsked> rolesAsked;
   for (size_t i = 0; i < replies.size(); ++i) {
     if (replies[i].failure == Failure::unsupported) {
       std::lock_guard g(lock_);
@@ -591,7 +601,45 @@ void AtspiAccessibility::learnSubtrees(const std::vector<Part>& roots, int timeo
       }
     }
     toldRoots[root.path] = {told->objects.size(), told->fingerprint, attributesAsked[i]};
+    // A part new to the reads is large enough that asking its objects'
+    // roles by membership costs the browser less than a call each.
+    if (attributesAsked[i] && told->objects.size() > limits.roleMatchesFrom) {
+      RolesAsked& r = rolesAsked.emplace_back(RolesAsked{&root, {}});
+      r.objects.reserve(told->objects.size() - 1);
+      for (const auto& [path, k] : told->objects)
+        if (path != root.path) r.objects.push_back(path);
+    }
     known.merge(told->objects);
+  }
+  learnRoles(rolesAsked, timeoutMs, known);
+}
+
+void AtspiAccessibility::learnRoles(const std::vector<RolesAsked>& parts, int timeoutMs, KnownSubtree& known) {
+  if (parts.empty()) return;
+  std::vector<Call> calls;
+  for (const RolesAsked& p : parts)
+    for (unsigned bit = 0; bit < RoleMembership::bits; ++bit) {
+      const auto words = RoleMembership::rolesWithBit(bit);
+      // Below the children too, in the order of the tree.
+      calls.push_back({p.root->busName, p.root->path, "org.a11y.atspi.Collection", "GetMatches",
+                       g_variant_new_parsed("((@ai [], 1, @a{ss} {}, 1, %@ai, 2, @as [], 1, false), @u 1, 0, true)",
+                                            g_variant_new_fixed_array(G_VARIANT_TYPE_INT32, words.data(), words.size(),
+                                                                      sizeof(int32_t)))});
+    }
+  const auto replies = send(std::move(calls), timeoutMs);
+  if (replies.size() != parts.size() * RoleMembership::bits) return;
+  for (size_t i = 0; i < parts.size(); ++i) {
+    std::vector<std::optional<std::vector<Reference>>> lists;
+    for (unsigned bit = 0; bit < RoleMembership::bits; ++bit) {
+      const Reply& r = replies[i * RoleMembership::bits + bit];
+      auto listed = r.failure == Failure::none ? ReplyReader::references(r.message.get(), parts[i].root->busName)
+                                               : std::nullopt;
+      // A list cut at its bound is no list of the part.
+      if (listed && listed->size() >= limits.busListItems) listed.reset();
+      lists.push_back(std::move(listed));
+    }
+    for (const auto& [path, role] : RoleMembership::roles(parts[i].objects, lists))
+      if (auto k = known.find(std::string(path)); k != known.end()) k->second.role = role;
   }
 }
 

@@ -116,6 +116,15 @@ class AtspiAccessibility : public Accessibility {
   // to `known`; the path of each root told, with what it told, to `told`.
   void learnSubtrees(const std::vector<Part>& roots, int timeoutMs, KnownSubtree& known,
                      std::unordered_map<std::string, ToldPart>& toldRoots);
+  // Parts just told whose objects' roles are asked by membership: each
+  // root, and the paths of the objects below it.
+  struct RolesAsked {
+    const Element* root;
+    std::vector<std::string> objects;
+  };
+  // Adds to `known` the role of each object of `parts` that every answer
+  // placed (`Known::role`); a part with any answer missing learns none.
+  void learnRoles(const std::vector<RolesAsked>& parts, int timeoutMs, KnownSubtree& known);
   // Of the children `made` (the `madeFor`th of `parents` each), the page
   // parts whose last whole answer stands: neither the newest of its list,
   // nor shown, nor changed in structure, nor due. Null for the others.
