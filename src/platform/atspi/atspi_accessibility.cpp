@@ -549,12 +549,15 @@ std::optional<ToldSubtree> subtreeOf(sd_bus_message* reply, const std::string& b
 }  // namespace
 
 void AtspiAccessibility::learnSubtrees(const std::vector<Part>& roots, int timeoutMs, KnownSubtree& known,
-                                       std::unordered_map<std::string, ToldPart>& toldRoots) {
+                                       std::unordered_map<std::string, ToldPart>& toldRoots,
+                                       const std::vector<PartList>* lists) {
   std::vector<const Element*> asking;
+  std::vector<PartList> askedList;
   std::vector<bool> attributesAsked;
   std::vector<Call> calls;
   const auto now = now_();
-  for (const auto& [root, children] : roots) {
+  for (size_t r = 0; r < roots.size(); ++r) {
+    const auto& [root, children] = roots[r];
     {
       std::lock_guard g(lock_);
       if (auto it = subtreeCalls_.find(root->busName); it != subtreeCalls_.end() && !it->second) continue;
@@ -572,6 +575,7 @@ void AtspiAccessibility::learnSubtrees(const std::vector<Part>& roots, int timeo
                                 now) != nullptr;
     }
     asking.push_back(root);
+    askedList.push_back(lists && lists->size() == roots.size() ? (*lists)[r] : PartList{});
     attributesAsked.push_back(!readBefore);
     calls.push_back({root->busName, root->path, "org.a11y.atspi.Collection", "GetTree",
                      readBefore ? g_variant_new_parsed("((@ai [], 0, @a{ss} {}, 0, @ai [], 0, @as [], 0, false), "
@@ -580,7 +584,8 @@ void AtspiAccessibility::learnSubtrees(const std::vector<Part>& roots, int timeo
                                                        "['Name', 'Description', 'ChildCount', 'Attributes'])")});
   }
   auto replies = send(std::move(calls), timeoutMs);
-  std::vector<RolesAsked> rolesAsked;
+  std::vector<RolesAsked> fresh;  // the parts new to the reads, told now
+  std::vector<PartList> freshList;
   for (size_t i = 0; i < replies.size(); ++i) {
     if (replies[i].failure == Failure::unsupported) {
       std::lock_guard g(lock_);
@@ -601,16 +606,34 @@ void AtspiAccessibility::learnSubtrees(const std::vector<Part>& roots, int timeo
       }
     }
     toldRoots[root.path] = {told->objects.size(), told->fingerprint, attributesAsked[i]};
-    // A part new to the reads is large enough that asking its objects'
-    // roles by membership costs the browser less than a call each.
-    if (attributesAsked[i] && told->objects.size() > limits.roleMatchesFrom) {
-      RolesAsked& r = rolesAsked.emplace_back(RolesAsked{&root, {}});
+    if (attributesAsked[i]) {
+      RolesAsked& r = fresh.emplace_back(RolesAsked{&root, {}});
       r.objects.reserve(told->objects.size() - 1);
       for (const auto& [path, k] : told->objects)
         if (path != root.path) r.objects.push_back(path);
+      freshList.push_back(askedList[i]);
     }
     known.merge(told->objects);
   }
+  // The roles of new parts' objects are asked by membership where that
+  // costs the browser less than a call each: once at the list, when every
+  // part it lists is new (a page read for the first time), else at each
+  // part large enough.
+  std::unordered_map<const Element*, std::vector<size_t>> byList;
+  for (size_t k = 0; k < fresh.size(); ++k)
+    if (freshList[k].element) byList[freshList[k].element].push_back(k);
+  std::vector<RolesAsked> rolesAsked;
+  std::vector<bool> asked(fresh.size(), false);
+  for (const auto& [list, members] : byList) {
+    if (members.size() < 2 || members.size() != freshList[members.front()].listed) continue;
+    RolesAsked& r = rolesAsked.emplace_back(RolesAsked{list, {}});
+    for (size_t k : members) {
+      std::move(fresh[k].objects.begin(), fresh[k].objects.end(), std::back_inserter(r.objects));
+      asked[k] = true;
+    }
+  }
+  for (size_t k = 0; k < fresh.size(); ++k)
+    if (!asked[k] && fresh[k].objects.size() >= limits.roleMatchesFrom) rolesAsked.push_back(std::move(fresh[k]));
   learnRoles(rolesAsked, timeoutMs, known);
 }
 
@@ -921,6 +944,7 @@ std::vector<AXElement> AtspiAccessibility::children(const Element& parent, const
     std::vector<std::shared_ptr<const AtspiObject>>* into;
     bool forced;  // read whatever the budget: the top, and the inline elements its list needs
     int depth;    // of inline elements below the top
+    PartList list{};  // the element that lists it
   };
   struct Read {
     Fetched* ahead;  // null for the top
@@ -957,13 +981,16 @@ std::vector<AXElement> AtspiAccessibility::children(const Element& parent, const
   while (!level.empty()) {
     if (ahead > 0) {
       std::vector<Part> parts;
+      std::vector<PartList> lists;
       for (const Open& open : level) {
         const Element& e = *open.element;
         if (e.inWeb && e.pageDepth >= limits.subtreeDepth && open.count > 0 &&
-            open.fetched->refs.size() <= limits.subtreeFanOut && !known.contains(e.path))
+            open.fetched->refs.size() <= limits.subtreeFanOut && !known.contains(e.path)) {
           parts.push_back({&e, &open.fetched->refs});
+          lists.push_back(open.list);
+        }
       }
-      if (!parts.empty()) learnSubtrees(parts, parent.timeoutMs->load(), known, toldRoots);
+      if (!parts.empty()) learnSubtrees(parts, parent.timeoutMs->load(), known, toldRoots, &lists);
     }
     std::vector<std::shared_ptr<Element>> made;
     std::vector<size_t> madeFor;  // the index in `level` of each made child
@@ -1072,7 +1099,8 @@ std::vector<AXElement> AtspiAccessibility::children(const Element& parent, const
       if (!needed) budget -= cf->refs.size();
       auto& into = cf->children.emplace();
       read.push_back({cf, c.get(), cf, &into});
-      next.push_back({c.get(), cf, cf->refs.size(), &into, needed, needed ? open.depth + 1 : 0});
+      next.push_back({c.get(), cf, cf->refs.size(), &into, needed, needed ? open.depth + 1 : 0,
+                      {open.element, open.fetched->refs.size()}});
     }
     level = std::move(next);
   }

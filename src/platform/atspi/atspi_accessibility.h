@@ -112,10 +112,16 @@ class AtspiAccessibility : public Accessibility {
     uint64_t fingerprint = 0;
     bool attributesAsked = false;
   };
+  // The element that lists a part's root, and how many children it lists.
+  struct PartList {
+    const Element* element = nullptr;
+    size_t listed = 0;
+  };
   // Asks for the subtrees of `roots` in one volley and adds what they tell
   // to `known`; the path of each root told, with what it told, to `told`.
+  // `lists`: what lists each root, when known.
   void learnSubtrees(const std::vector<Part>& roots, int timeoutMs, KnownSubtree& known,
-                     std::unordered_map<std::string, ToldPart>& toldRoots);
+                     std::unordered_map<std::string, ToldPart>& toldRoots, const std::vector<PartList>* lists = nullptr);
   // Parts just told whose objects' roles are asked by membership: each
   // root, and the paths of the objects below it.
   struct RolesAsked {
