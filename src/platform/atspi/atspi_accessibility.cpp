@@ -626,6 +626,9 @@ void AtspiAccessibility::learnSubtrees(const std::vector<Part>& roots, int timeo
   std::vector<bool> asked(fresh.size(), false);
   for (const auto& [list, members] : byList) {
     if (members.size() < 2 || members.size() != freshList[members.front()].listed) continue;
+    size_t objects = 0;
+    for (size_t k : members) objects += fresh[k].objects.size();
+    if (objects > limits.roleMatchesMost) continue;
     RolesAsked& r = rolesAsked.emplace_back(RolesAsked{list, {}});
     for (size_t k : members) {
       std::move(fresh[k].objects.begin(), fresh[k].objects.end(), std::back_inserter(r.objects));
