@@ -291,22 +291,23 @@ int main(int argc, char** argv) {
     double t, cpu, browser, daemon;
     uint64_t calls, volleys;
   };
-  auto measure = [&] {
+  auto measure = [&](AtspiAccessibility& by, const AXElement& in) {
     uint64_t reads = 0;
-    const uint64_t calls = ax.calls(), volleys = ax.volleys();
+    const uint64_t calls = by.calls(), volleys = by.volleys();
     const double cpu = cpuSeconds();
     const Others others = othersNow();
     const auto start = Clock::now();
-    const AXElement fresh = windowTitled(ax, app, argv[1]);
-    const size_t n = fresh ? backendWalk(ax, fresh, reads) : 0;
+    const AXElement fresh = windowTitled(by, in, argv[1]);
+    const size_t n = fresh ? backendWalk(by, fresh, reads) : 0;
     const double t = seconds(start);
     const Others after = othersNow();
     return Measured{n, t, cpuSeconds() - cpu, after.browser - others.browser, after.daemon - others.daemon,
-                    ax.calls() - calls, ax.volleys() - volleys};
+                    by.calls() - calls, by.volleys() - volleys};
   };
-  auto read = [&](const char* what, int times = 1) -> Measured {
+  auto read = [&](const char* what, int times = 1, AtspiAccessibility* by = nullptr,
+                  const AXElement* in = nullptr) -> Measured {
     std::vector<Measured> runs;
-    for (int i = 0; i < times; ++i) runs.push_back(measure());
+    for (int i = 0; i < times; ++i) runs.push_back(by ? measure(*by, *in) : measure(ax, app));
     std::sort(runs.begin(), runs.end(), [](const Measured& a, const Measured& b) { return a.cpu < b.cpu; });
     const Measured& m = runs[runs.size() / 2];
     std::printf("%-22s %6zu elements in %.3f s = %7.0f elements/s; %llu bus calls (%.2f per element) in %llu "
@@ -318,13 +319,26 @@ int main(int argc, char** argv) {
   const Measured first = read("first read:");
   // Asked after the first read, so that the browser has built whatever it
   // builds on the first look: the yardstick is not slowed by that.
-  if (const WholeTree whole = wholePage(*bus, ax, window); whole.answered)
+  const WholeTree whole = wholePage(*bus, ax, window);
+  if (whole.answered)
     std::printf("whole-page GetTree: %6zu objects in %.3f s = %7.0f objects/s, the first read took %.2fx as long; "
                 "CPU s: this process %.3f, browser %.3f, bus daemon %.3f\n",
                 whole.objects, whole.t, whole.objects / whole.t, first.t / whole.t, whole.cpu, whole.browser,
                 whole.daemon);
   else
     std::printf("whole-page GetTree: not answered\n");
+  {
+    // A first read of a reader that has learnt nothing, of a page the
+    // browser has built its objects for: the first read above also paid
+    // for the browser building them, which the GetTree after it did not.
+    AtspiAccessibility cold(*bus);
+    const AXElement coldApp = cold.application(*pid);
+    cold.setMessagingTimeout(coldApp, 5.0);
+    const Measured built = read("first read, built:", 1, &cold, &coldApp);
+    if (whole.answered)
+      std::printf("                       %.2fx as long as the whole-page GetTree; browser CPU %.2fx its\n",
+                  built.t / whole.t, whole.browser > 0 ? built.browser / whole.browser : 0.0);
+  }
   read("unchanged page:", 5);
   if (std::getenv("ZEL_BENCH_CHANGES")) {
     std::printf("change the page\n");

@@ -480,13 +480,13 @@ class Desktop:
         switching to it would, and waits until its frame says it is active.
         Chromium reports no window active until somebody listens for the
         change: the window is put away and given back while this listens."""
-        # The X window's title may come after the accessible one (Firefox).
-        try:
-            ids = wait_for("an X window titled with %r" % part,
-                           lambda: (self.xdotool("search", "--name", part) or "").split(), 20, every=0.25)
-        except Deadline:
-            names = [self.xdotool("getwindowname", w) for w in (self.xdotool("search", "--name", ".") or "").split()]
-            raise Deadline("no X window titled with %r among %r" % (part, names))
+        # The X window's title may come after the accessible one, and
+        # xdotool's own search by name misses Firefox's titles: the titles
+        # are compared here.
+        def titled():
+            return [w for w in (self.xdotool("search", "--name", ".") or "").split()
+                    if part in (self.xdotool("getwindowname", w) or "")]
+        ids = wait_for("an X window titled with %r" % part, titled, 20, every=0.25)
         bus = accessibility_bus(self.env["DBUS_SESSION_BUS_ADDRESS"])
         try:
             bus.call_sync("org.a11y.atspi.Registry", "/org/a11y/atspi/registry", "org.a11y.atspi.Registry",

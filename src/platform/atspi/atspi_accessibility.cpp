@@ -636,7 +636,9 @@ void AtspiAccessibility::learnSubtrees(const std::vector<Part>& roots, int timeo
     }
   }
   for (size_t k = 0; k < fresh.size(); ++k)
-    if (!asked[k] && fresh[k].objects.size() >= limits.roleMatchesFrom) rolesAsked.push_back(std::move(fresh[k]));
+    if (!asked[k] && fresh[k].objects.size() >= limits.roleMatchesFrom &&
+        fresh[k].objects.size() <= limits.roleMatchesMost)
+      rolesAsked.push_back(std::move(fresh[k]));
   learnRoles(rolesAsked, timeoutMs, known);
 }
 
