@@ -1,7 +1,8 @@
 // Reads a real browser window over the accessibility bus two ways, in one
 // run: the backend's walk as the agent makes it (one multi-attribute read
-// per element, sibling lists fetched in volleys) — first, again unchanged,
-// and after a change the caller makes —, and a naive synchronous walk
+// per element, sibling lists fetched in volleys) — first, first again by a
+// reader that learnt nothing once the browser has built the page, again
+// unchanged, and after a change the caller makes —, and a naive synchronous walk
 // through libatspi (one blocking call per property). Also counts what
 // deciding that a window shows no chat page costs.
 //
