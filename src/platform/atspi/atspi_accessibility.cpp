@@ -479,7 +479,7 @@ std::vector<std::shared_ptr<AtspiAccessibility::Fetched>> AtspiAccessibility::fe
     f.listed = f.refs.size();
     f.translation = translate(f.node);
     const Element& e = *elements[i];
-    if (remembered[i] || incomplete[i] || !mirrored(e) || f.node.role.empty()) continue;
+    if (remembered[i] || incomplete[i] || !mirrored(e)) continue;
     auto kept = std::make_shared<MirroredObject>();
     kept->role = f.node.role;
     kept->attributes = f.node.attributes;
@@ -644,16 +644,16 @@ void AtspiAccessibility::learnSubtrees(const std::vector<Part>& roots, int timeo
 
 void AtspiAccessibility::learnRoles(const std::vector<RolesAsked>& parts, int timeoutMs, KnownSubtree& known) {
   if (parts.empty()) return;
+  std::vector<std::vector<int32_t>> words;
+  for (unsigned bit = 0; bit < RoleMembership::bits; ++bit) words.push_back(RoleMembership::rolesWithBit(bit));
   std::vector<Call> calls;
   for (const RolesAsked& p : parts)
-    for (unsigned bit = 0; bit < RoleMembership::bits; ++bit) {
-      const auto words = RoleMembership::rolesWithBit(bit);
+    for (const auto& set : words)
       // Below the children too, in the order of the tree.
       calls.push_back({p.root->busName, p.root->path, "org.a11y.atspi.Collection", "GetMatches",
                        g_variant_new_parsed("((@ai [], 1, @a{ss} {}, 1, %@ai, 2, @as [], 1, false), @u 1, 0, true)",
-                                            g_variant_new_fixed_array(G_VARIANT_TYPE_INT32, words.data(), words.size(),
+                                            g_variant_new_fixed_array(G_VARIANT_TYPE_INT32, set.data(), set.size(),
                                                                       sizeof(int32_t)))});
-    }
   const auto replies = send(std::move(calls), timeoutMs);
   if (replies.size() != parts.size() * RoleMembership::bits) return;
   for (size_t i = 0; i < parts.size(); ++i) {
