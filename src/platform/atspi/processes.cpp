@@ -125,6 +125,11 @@ std::optional<Process> Processes::read(Pid pid, std::optional<double> boot, cons
 }
 
 std::vector<Process> Processes::applications(const std::string& bundleID) const {
+  // No program here goes by this identity (an application of another
+  // system): no process can be it, and /proc is not read for it.
+  if (std::none_of(programTable.begin(), programTable.end(),
+                   [&](const ProgramRow& row) { return row.bundleID == bundleID; }))
+    return {};
   // Every process of the system is looked at on each read: only the user's
   // own of the identity are read further than their owner and name.
   const auto boot = bootTime();
