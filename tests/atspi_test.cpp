@@ -785,11 +785,11 @@ TEST(Processes, ABrowserIsItsFirstProcessNotItsHelpers) {
   {
     std::ofstream(proc.path() / "stat") << "cpu 1 2 3\nintr 9 8 7\nctxt 5\nbtime 1700000000\nprocesses 6\n";
   }
-  auto process = [&](int pid, int parent, const std::string& comm, const std::string& argv0) {
+  auto process = [&](int pid, int parent, const std::string& comm, const std::string& argv0, int started = 500) {
     const auto dir = proc.path() / std::to_string(pid);
     std::filesystem::create_directories(dir);
     std::ofstream(dir / "stat") << pid << " (" << comm << ") S " << parent
-                                << " 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 500 0 0\n";
+                                << " 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 " << started << " 0 0\n";
     std::ofstream(dir / "cmdline") << argv0 << '\0' << "--flag" << '\0';
   };
   process(100, 1, "chromium", "/usr/lib/chromium/chromium");
@@ -817,6 +817,18 @@ TEST(Processes, ABrowserIsItsFirstProcessNotItsHelpers) {
   EXPECT_DOUBLE_EQ(*firefox->launched, 1700000000.0 + 500.0 / sysconf(_SC_CLK_TCK) - 978307200.0);
   EXPECT_FALSE(p.read(500));
   EXPECT_FALSE(p.read(-1));
+
+  // What a scan found stands only while each is still the process it was.
+  const auto found = p.applications("com.google.Chrome");
+  EXPECT_TRUE(p.stillRunning(found));
+  process(200, 1, "bash", "/bin/bash");  // the same pid, now another program
+  EXPECT_FALSE(p.stillRunning(found));
+  process(200, 1, "a) b (c", "/usr/bin/google-chrome-stable", 900);  // started again, later
+  EXPECT_FALSE(p.stillRunning(found));
+  std::filesystem::remove_all(proc.path() / "200");
+  EXPECT_FALSE(p.stillRunning(found));
+  process(200, 1, "a) b (c", "/usr/bin/google-chrome-stable");
+  EXPECT_TRUE(p.stillRunning(found));
 }
 
 // ---- the accessibility switch, written down ----

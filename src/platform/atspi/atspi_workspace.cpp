@@ -9,6 +9,7 @@ namespace zel::platform::atspi {
 
 namespace {
 constexpr std::chrono::duration<double> frontKept{limits.frontAppKept};
+constexpr std::chrono::duration<double> scanKept{limits.processScanKept};
 }  // namespace
 
 std::optional<std::string> AtspiWorkspace::identityOf(Pid pid) const {
@@ -42,7 +43,24 @@ std::vector<RunningApp> AtspiWorkspace::runningApps(const std::string& bundleID)
   // The applications on this session's accessibility bus first: a browser
   // of the same user in another session (another display) cannot be read
   // from here, and the first one that passes its checks is the one read.
-  auto processes = processes_.applications(bundleID);
+  // What the last scan of every process found stands while each is still
+  // running as found; none found is looked for again at once.
+  const auto now = std::chrono::steady_clock::now();
+  std::optional<std::vector<Process>> kept;
+  {
+    std::lock_guard g(lock_);
+    if (auto it = scanned_.find(bundleID);
+        it != scanned_.end() && !it->second.processes.empty() && now - it->second.at <= scanKept)
+      kept = it->second.processes;
+  }
+  std::vector<Process> processes;
+  if (kept && processes_.stillRunning(*kept)) {
+    processes = std::move(*kept);
+  } else {
+    processes = processes_.applications(bundleID);
+    std::lock_guard g(lock_);
+    scanned_[bundleID] = {processes, now};
+  }
   if (processes.size() > 1) {
     std::set<Pid> onBus;
     for (const auto& app : ax_.applications()) onBus.insert(app.pid);

@@ -5,9 +5,11 @@
 // looked up again now and then.
 
 #include <chrono>
+#include <map>
 #include <mutex>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/atspi/atspi_accessibility.h"
 #include "platform/atspi/processes.h"
@@ -34,6 +36,12 @@ class AtspiWorkspace : public Workspace {
   std::mutex lock_;
   std::optional<Pid> front_;
   std::optional<std::chrono::steady_clock::time_point> lookedAt_;
+  // The applications of each identity the last scan of every process found.
+  struct Scanned {
+    std::vector<Process> processes;
+    std::chrono::steady_clock::time_point at;
+  };
+  std::map<std::string, Scanned> scanned_;
 };
 
 }  // namespace zel::platform::atspi

@@ -124,6 +124,15 @@ std::optional<Process> Processes::read(Pid pid, std::optional<double> boot, cons
   return p;
 }
 
+bool Processes::stillRunning(const std::vector<Process>& found) const {
+  const auto boot = bootTime();
+  return std::all_of(found.begin(), found.end(), [&](const Process& was) {
+    const auto is = read(was.pid, boot, nullptr);
+    return is && is->uid == was.uid && is->program == was.program && is->launched == was.launched &&
+           is->parent == was.parent;
+  });
+}
+
 std::vector<Process> Processes::applications(const std::string& bundleID) const {
   // No program here goes by this identity (an application of another
   // system): no process can be it, and /proc is not read for it.

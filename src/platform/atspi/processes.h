@@ -38,6 +38,11 @@ class Processes {
   // own (another user's browser is never this agent's to read), and not
   // started by a process of the same identity (a browser's helpers are).
   std::vector<Process> applications(const std::string& bundleID) const;
+  // Each of these is still running as the process it was when found: the
+  // same program, launched at the same time, by the same parent (a pid
+  // taken again by another process, or a helper whose browser is gone, is
+  // not).
+  bool stillRunning(const std::vector<Process>& found) const;
   // The process's environment, at most a few variables' worth.
   std::map<std::string, std::string> environment(Pid pid) const;
   // The path of the process's executable file through /proc.
