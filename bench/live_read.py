@@ -14,9 +14,9 @@ Defaults: 300 turns (several thousand elements), 60 seconds, 10,000 stories
 on the news page (about 60,000 elements: what refusing a large page costs).
 A window manager runs on the desktop and the chat's window is brought to the
 front, as a person switching to it would: serve reads it on the front
-interval. ZEL_BENCH_BACKGROUND=1 does not bring it to the front (the browser
-may still report it active once the agent listens: the calls run's reads
-tell the cadence).
+interval. ZEL_BENCH_BACKGROUND=1 puts a window of another application (an
+xmessage) in front instead: serve reads the chat on the background interval
+(the calls run's reads tell the cadence).
 ZEL_BENCH_EVERY=N passes `--every N` (the front interval). Measure over several
 minutes: each page part is read again once a minute whatever else happens.
 ZEL_BENCH_PERF=FILE records the agent with `perf record` (DWARF call graphs) over the first
@@ -179,10 +179,19 @@ def serve_calls(desktop, seconds):
 
 
 def to_front(desktop, part):
-    """The window titled with `part` in front, unless the chat is measured in
-    the background."""
+    """The window titled with `part` in front; when the chat is measured in
+    the background, a window of another application (one with no accessible
+    windows) in front of it, as a person who switched away from the browser
+    has: the browser then reports none of its windows active."""
     if not BACKGROUND:
         desktop.bring_to_front(part)
+        return
+    desktop.start("xmessage", ["xmessage", "-title", "zel-elsewhere", "another application"])
+    ids = wait_for("the other application's window",
+                   lambda: (desktop.xdotool("search", "--name", "zel-elsewhere") or "").split(), 20, every=0.25)
+    desktop.xdotool("windowactivate", "--sync", ids[0])
+    wait_for("the other application in front",
+             lambda: (desktop.xdotool("getactivewindow") or "").strip() == ids[0], 20, every=0.25)
 
 
 def serve(desktop, what, seconds, arguments=(), record=None):

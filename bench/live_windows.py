@@ -8,7 +8,7 @@ them all is done, the idle browser subtracted.
     /usr/bin/python3 bench/live_windows.py [WINDOWS] [TURNS] [SERVE_SECONDS]
 
 Defaults: 20 windows of 400 turns (200 pairs), 30 seconds. The last window is
-brought to the front (ZEL_BENCH_BACKGROUND=1: none is), as bench/live_read.py does. ZEL_BENCH_PERF=FILE records
+brought to the front (ZEL_BENCH_BACKGROUND=1: another application's window is), as bench/live_read.py does. ZEL_BENCH_PERF=FILE records
 the agent over the serve window, as bench/live_read.py does. Then the bus calls of a
 read are counted through the bus for 30 s (ZEL_BENCH_NOCALLS=1 leaves that out)."""
 
