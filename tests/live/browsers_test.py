@@ -521,6 +521,10 @@ class ChangingChat(unittest.TestCase):
         recorder = None
         try:
             desktop.wait_for_window(CLAUDE, browser=name)
+            # Turns enough that the list of them stands between reads until
+            # the browser says it changed (appended to and removed from below).
+            for n in range(70):
+                desktop.drive({"op": "append", "text": "an earlier turn %d" % n})
 
             def fresh():
                 return capture("record", "--app", app)

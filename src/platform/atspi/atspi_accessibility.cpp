@@ -91,6 +91,8 @@ struct AtspiAccessibility::Fetched : AtspiObject {
   // Its name, description, child count or children were asked by calls of
   // their own, not told by a subtree call.
   bool toldApart = false;
+  // Its children are its list as an earlier read asked it (`lists_`).
+  bool childrenKept = false;
 };
 
 // What a subtree call told about one object: everything a read asks but its
@@ -105,7 +107,7 @@ struct AtspiAccessibility::Known {
 };
 
 AtspiAccessibility::AtspiAccessibility(const Bus& bus, const SwitchRecord* record, Now now, double partRecheck)
-    : bus_(bus), record_(record), now_(std::move(now)), parts_(partRecheck), structure_(bus) {}
+    : bus_(bus), record_(record), now_(std::move(now)), parts_(partRecheck), lists_(partRecheck), structure_(bus) {}
 
 AtspiAccessibility::~AtspiAccessibility() { restoreSwitch(); }
 
@@ -194,6 +196,7 @@ std::vector<BusApp> AtspiAccessibility::applications() {
     }
     mirror_.forget();
     parts_.forget();
+    lists_.forget();
     busGeneration_ = generation;
   }
   std::vector<Call> ask;
@@ -303,7 +306,7 @@ bool mirrored(const AtspiAccessibility::Element& e) {
 }  // namespace
 
 std::vector<std::shared_ptr<AtspiAccessibility::Fetched>> AtspiAccessibility::fetch(
-    const std::vector<const Element*>& elements, int timeoutMs, const KnownSubtree* known) {
+    const std::vector<const Element*>& elements, int timeoutMs, const KnownSubtree* known, bool keptLists) {
   std::vector<std::shared_ptr<Fetched>> out;
   // What a subtree call told already is not asked again, nor the role and
   // attributes an earlier read learnt of an object.
@@ -461,8 +464,21 @@ std::vector<std::shared_ptr<AtspiAccessibility::Fetched>> AtspiAccessibility::fe
       calls.push_back({e.busName, e.path, interface, method, arguments});
       mark(*out[i], what);
     };
-    // A leaf costs no request for its children.
-    if (f.childCount != 0 && !told[i]) ask(Asked::children, accessibleInterface, "GetChildren");
+    // A leaf costs no request for its children, nor does a long list whose
+    // children stand as an earlier read asked them: the same number, and no
+    // structure event named it since.
+    if (f.childCount != 0 && !told[i]) {
+      std::optional<PartMemo<std::vector<Reference>>::Entry> kept;
+      if (keptLists && e.inWeb && mirrored(e) && f.childCount >= static_cast<int32_t>(limits.keptListFrom))
+        kept = lists_.find(ObjectMirror::key(e.busName, e.path), now);
+      if (kept && kept->heard && kept->childCount == f.childCount) {
+        out[i]->refs = *kept->answer;
+        out[i]->childrenKept = true;
+        out[i]->toldApart = true;
+      } else {
+        ask(Asked::children, accessibleInterface, "GetChildren");
+      }
+    }
     if (readsStates(role)) ask(Asked::state, accessibleInterface, "GetState");
     if (readsText(*e.toolkit, role) && !f.node.text) ask(Asked::text, "org.a11y.atspi.Text", "GetText", g_variant_new("(ii)", 0, -1));
     if (role == "document web" || role == "document frame" || role == "document text")
@@ -862,8 +878,13 @@ uint64_t AtspiAccessibility::keepPart(const Element& root, const std::shared_ptr
 void AtspiAccessibility::takeStructureEvents() {
   std::lock_guard g(heardLock_);
   auto heard = structure_.since(heardUpTo_);
-  if (heard.whole) parts_.changed(heard.keys);
-  else parts_.unheard();
+  if (heard.whole) {
+    parts_.changed(heard.keys);
+    lists_.changed(heard.keys);
+  } else {
+    parts_.unheard();
+    lists_.unheard();
+  }
   heardUpTo_ = heard.upTo;
 }
 
@@ -970,6 +991,7 @@ std::vector<AXElement> AtspiAccessibility::children(const Element& parent, const
   // longer than the part is large.
   KnownSubtree known;
   std::unordered_map<std::string, ToldPart> toldRoots;  // the parts asked whole, by their root's path
+  std::vector<std::pair<std::string, std::shared_ptr<const Fetched>>> listsAsked;  // by key
   // Structure events heard from here on may be of what is asked below.
   std::optional<uint64_t> from;
   if (ahead > 0) {
@@ -1071,7 +1093,16 @@ std::vector<AXElement> AtspiAccessibility::children(const Element& parent, const
     asked.reserve(made.size());
     for (size_t i = 0; i < made.size(); ++i)
       if (!reused[i] && !standing[i]) asked.push_back(made[i].get());
-    auto data = fetch(asked, parent.timeoutMs->load(), known.empty() ? nullptr : &known);
+    auto data = fetch(asked, parent.timeoutMs->load(), known.empty() ? nullptr : &known, ahead > 0);
+    // Long lists of the page asked for their children now: kept at the end
+    // of the walk, unless a structure event named them meanwhile.
+    if (ahead > 0)
+      for (size_t k = 0; k < asked.size(); ++k) {
+        const Fetched& d = *data[k];
+        if (d.readable && !d.childrenKept && asked[k]->inWeb && mirrored(*asked[k]) &&
+            d.refs.size() >= limits.keptListFrom && d.childCount == static_cast<int32_t>(d.refs.size()))
+          listsAsked.push_back({ObjectMirror::key(asked[k]->busName, asked[k]->path), data[k]});
+      }
 
     std::vector<Open> next;
     for (size_t i = 0, j = 0; i < made.size(); ++i) {
@@ -1145,10 +1176,19 @@ std::vector<AXElement> AtspiAccessibility::children(const Element& parent, const
   }
   // The parts asked whole, read whole, are kept for the reads to come, and
   // so are a window's controls.
-  if (!toldRoots.empty() || windowStamp) {
+  if (!toldRoots.empty() || windowStamp || !listsAsked.empty()) {
     std::optional<std::unordered_set<std::string>> heard;
     if (auto since = structure_.since(from.value_or(0)); from && since.whole)
       heard.emplace(std::make_move_iterator(since.keys.begin()), std::make_move_iterator(since.keys.end()));
+    // Only while every structure event was heard: one missed may have been
+    // of a list.
+    if (heard) {
+      const auto now = now_();
+      for (const auto& [key, list] : listsAsked)
+        if (!heard->contains(key))
+          lists_.keep(key, std::shared_ptr<const std::vector<Reference>>(list, &list->refs), list->childCount,
+                      list->refs.size(), now, {key}, true);
+    }
     // A part kept now stands as its answer for this read's walk too: what a
     // walk made of the same answer before is used as it is.
     for (const auto& [object, element] : elementOf)

@@ -99,8 +99,11 @@ class AtspiAccessibility : public Accessibility {
   // An element for `ref`, listed by `parent` (whose answer is `data`); it
   // is inside a page from a document's children on.
   static std::shared_ptr<Element> childOf(const Element& parent, const Fetched& data, const Reference& ref);
+  // `keptLists`: a long list of a page whose children were kept by an
+  // earlier read, and no structure event named since, is not asked for them
+  // (a walk that takes structure events sets it).
   std::vector<std::shared_ptr<Fetched>> fetch(const std::vector<const Element*>& elements, int timeoutMs,
-                                              const KnownSubtree* known = nullptr);
+                                              const KnownSubtree* known = nullptr, bool keptLists = false);
   // A root and its children; no children: a root of a part an earlier read
   // asked for, asked again before anything else of it is read.
   using Part = std::pair<const Element*, const std::vector<Reference>*>;
@@ -197,6 +200,9 @@ class AtspiAccessibility : public Accessibility {
   Now now_;
   ObjectMirror mirror_;
   PartMemo<Fetched> parts_;
+  // The children of a page's long lists (`limits.keptListFrom`) as last
+  // asked, each forgotten when a structure event names its list.
+  PartMemo<std::vector<Reference>> lists_;
   StructureEvents structure_;
   std::mutex heardLock_;  // guards `heardUpTo_`; held while the memo takes events
   uint64_t heardUpTo_ = 0;  // the mark up to which the memo took structure events
