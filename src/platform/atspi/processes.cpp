@@ -139,8 +139,9 @@ std::vector<Process> Processes::applications(const std::string& bundleID) const 
   if (std::none_of(programTable.begin(), programTable.end(),
                    [&](const ProgramRow& row) { return row.bundleID == bundleID; }))
     return {};
-  // Every process of the system is looked at on each read: only the user's
-  // own of the identity are read further than their owner and name.
+  // Every process of the system is looked at (the workspace keeps what a
+  // scan found a while): only the user's own of the identity are read
+  // further than their owner and name.
   const auto boot = bootTime();
   std::vector<Process> candidates;
   std::error_code ec;
