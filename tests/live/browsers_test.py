@@ -955,5 +955,36 @@ class HostileApplication(unittest.TestCase):
         self.assertIn(lines[0]["read"], ("ok", "failed"))
 
 
+def load_tests(loader, tests, pattern):
+    """ZEL_LIVE_LEFT_OUT: classes and tests (Class.test_name) not run, by
+    name, separated by spaces."""
+    left_out = os.environ.get("ZEL_LIVE_LEFT_OUT", "").split()
+
+    def each(suite):
+        for test in suite:
+            yield from each(test) if isinstance(test, unittest.TestSuite) else [test]
+    kept = unittest.TestSuite()
+    for test in each(tests):
+        name = test.id().split(".", 1)[-1]
+        if not any(name == out or name.startswith(out + ".") for out in left_out):
+            kept.addTest(test)
+    return kept
+
+
+class TimedResult(unittest.TextTestResult):
+    """Says how long each test took: the suite runs near its limit on slow
+    machines and under ThreadSanitizer, and a run that failed tells where
+    its time went."""
+
+    def startTest(self, test):
+        self.started = time.monotonic()
+        super().startTest(test)
+
+    def stopTest(self, test):
+        super().stopTest(test)
+        self.stream.writeln("    %.1f s" % (time.monotonic() - self.started))
+        self.stream.flush()
+
+
 if __name__ == "__main__":
-    unittest.main(verbosity=2)
+    unittest.main(verbosity=2, testRunner=unittest.TextTestRunner(resultclass=TimedResult, verbosity=2))
