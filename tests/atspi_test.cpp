@@ -25,6 +25,7 @@
 #include "platform/atspi/processes.h"
 #include "platform/atspi/reply_reader.h"
 #include "platform/atspi/role_membership.h"
+#include "platform/atspi/shown_runs.h"
 #include "platform/atspi/switch_record.h"
 #include "platform/atspi/translation.h"
 #include "support/chats.h"
@@ -727,6 +728,81 @@ TEST(PartMemo, AStructureEventForgetsThePartThatHoldsItsObjectAndNoOther) {
   memo.changed({"a 41"});
   EXPECT_FALSE(memo.find("a 4", now + std::chrono::seconds(3)));
   EXPECT_EQ(memo.objects(), before);
+}
+
+TEST(ShownRuns, AListsShownChildrenAreKeptOnlyAsOneRunAndFoundWhereTheyStandNow) {
+  using Paths = std::vector<std::string_view>;
+  const Paths list{"/0", "/1", "/2", "/3", "/4", "/5"};
+  const std::unordered_set<std::string> middle{"/2", "/3"};
+  struct Case {
+    const char* what;
+    std::unordered_set<std::string> shown;  // as the list told them
+    Paths now;                             // its children at the next read
+    std::optional<std::pair<size_t, size_t>> found;
+  };
+  const std::vector<Case> cases{
+      {"the same children", middle, list, std::pair{2u, 3u}},
+      {"a child added above", middle, {"/0", "/9", "/1", "/2", "/3", "/4", "/5"}, std::pair{3u, 4u}},
+      {"a child added inside the run", middle, {"/0", "/1", "/2", "/9", "/3", "/4"}, std::nullopt},
+      {"a child of the run gone", middle, {"/0", "/1", "/2", "/4", "/5"}, std::nullopt},
+      {"the run at the end", {"/4", "/5"}, list, std::pair{4u, 5u}},
+      {"two runs (something fixed on screen)", {"/0", "/3", "/4"}, list, std::nullopt},
+      {"a shown child the list does not have", {"/2", "/3", "/7"}, list, std::nullopt},
+      {"nothing shown", {}, list, std::nullopt},
+  };
+  for (const auto& c : cases) {
+    ShownRuns runs;
+    runs.told("list", list, c.shown);
+    const auto place = runs.find("list", c.now);
+    ASSERT_EQ(place.has_value(), c.found.has_value()) << c.what;
+    if (place) EXPECT_EQ(std::pair(place->first, place->last), *c.found) << c.what;
+  }
+  // A list told a second time with no run forgets the first; another list
+  // is another run.
+  ShownRuns runs;
+  runs.told("list", list, middle);
+  runs.told("other", list, {"/0"});
+  runs.told("list", list, {"/1", "/5"});
+  EXPECT_FALSE(runs.find("list", list));
+  EXPECT_TRUE(runs.find("other", list));
+  // More shown than the next read would ask one by one: asked as a whole.
+  std::vector<std::string> many;
+  Paths long_;
+  std::unordered_set<std::string> all;
+  for (size_t i = 0; i <= limits.shownRunMost; ++i) many.push_back("/" + std::to_string(i));
+  for (const auto& p : many) {
+    long_.emplace_back(p);
+    all.insert(p);
+  }
+  runs.told("long", long_, all);
+  EXPECT_FALSE(runs.find("long", long_));
+}
+
+TEST(ShownRuns, ARunStandsOnlyWhileEachOfItsChildrenIsShownAndNeitherNeighbourIs) {
+  // A run of two in the middle of six children: the states asked are of
+  // the children 1 to 4.
+  const ShownRuns::Place middle{2, 3};
+  const std::optional<bool> yes = true, no = false, unknown;
+  struct Case {
+    const char* what;
+    ShownRuns::Place place;
+    std::vector<std::optional<bool>> showing;
+    bool stands;
+  };
+  const std::vector<Case> cases{
+      {"nothing moved", middle, {no, yes, yes, no}, true},
+      {"scrolled down a little", middle, {no, yes, yes, yes}, false},
+      {"scrolled up a little", middle, {yes, yes, yes, no}, false},
+      {"scrolled off the run's first child", middle, {no, no, yes, no}, false},
+      {"scrolled far away", middle, {no, no, no, no}, false},
+      {"a state that did not come", middle, {no, yes, unknown, no}, false},
+      {"a state missing", middle, {no, yes, yes}, false},
+      {"the run at the top, nothing moved", {0, 1}, {yes, yes, no}, true},
+      {"the run at the bottom, nothing moved", {4, 5}, {no, yes, yes}, true},
+      {"the run at the bottom, scrolled up", {4, 5}, {yes, yes, yes}, false},
+      {"a place past the children", {5, 6}, {no, yes, yes}, false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(ShownRuns::stillShown(c.place, 6, c.showing), c.stands) << c.what;
 }
 
 TEST(RoleMembership, EachObjectsRoleIsTheBitsOfTheListsItIsIn) {

@@ -197,6 +197,7 @@ std::vector<BusApp> AtspiAccessibility::applications() {
     mirror_.forget();
     parts_.forget();
     lists_.forget();
+    shownRuns_.forget();
     busGeneration_ = generation;
   }
   std::vector<Call> ask;
@@ -903,21 +904,50 @@ std::vector<std::optional<PartMemo<AtspiAccessibility::Fetched>::Entry>> AtspiAc
     kept[i] = parts_.find(ObjectMirror::key(c.busName, c.path), now);
   }
   // One volley of text-free questions: which children of each list are on
-  // screen (Collection.GetMatches on the showing state, not below the
-  // children), and, unless structure events would have told, how many
-  // children each kept part's root has now.
+  // screen, and, unless structure events would have told, how many children
+  // each kept part's root has now. Which are on screen: when the list
+  // showed one run of children at the last read, the showing state of
+  // those and of their two neighbours (`ShownRuns`); otherwise, or when
+  // those say the view moved, the list is asked (Collection.GetMatches on
+  // the showing state, not below the children).
+  std::vector<size_t> first(parents.size(), SIZE_MAX), end(parents.size(), 0);  // of each list's children in `made`
+  for (size_t i = 0; i < made.size(); ++i) {
+    first[madeFor[i]] = std::min(first[madeFor[i]], i);
+    end[madeFor[i]] = i + 1;
+  }
+  const auto childPaths = [&](size_t k) {
+    std::vector<std::string_view> paths;
+    paths.reserve(end[k] - first[k]);
+    for (size_t i = first[k]; i < end[k]; ++i) paths.emplace_back(made[i]->path);
+    return paths;
+  };
+  const auto listKey = [&](size_t k) { return ObjectMirror::key(parents[k]->busName, parents[k]->path); };
+  const auto askList = [&](std::vector<Call>& calls, size_t k) {
+    calls.push_back({parents[k]->busName, parents[k]->path, "org.a11y.atspi.Collection", "GetMatches",
+                     g_variant_new_parsed("((@ai [%i, 0], 1, @a{ss} {}, 1, @ai [], 1, @as [], 1, false), "
+                                          "@u 1, 0, false)",
+                                          static_cast<gint32>(1u << ATSPI_STATE_SHOWING))});
+  };
+  struct RunAsked {
+    size_t call = SIZE_MAX;  // the first of its children's states
+    ShownRuns::Place place;
+  };
   std::vector<Call> calls;
   std::vector<size_t> shownAsked(parents.size(), SIZE_MAX);
+  std::vector<std::optional<RunAsked>> runAsked(parents.size());
   std::vector<size_t> countAsked(made.size(), SIZE_MAX);
   for (size_t i = 0; i < made.size(); ++i) {
     if (!kept[i] || newest[madeFor[i]] == i) continue;
-    const Element& list = *parents[madeFor[i]];
-    if (shownAsked[madeFor[i]] == SIZE_MAX) {
-      shownAsked[madeFor[i]] = calls.size();
-      calls.push_back({list.busName, list.path, "org.a11y.atspi.Collection", "GetMatches",
-                       g_variant_new_parsed("((@ai [%i, 0], 1, @a{ss} {}, 1, @ai [], 1, @as [], 1, false), "
-                                            "@u 1, 0, false)",
-                                            static_cast<gint32>(1u << ATSPI_STATE_SHOWING))});
+    const size_t k = madeFor[i];
+    if (shownAsked[k] == SIZE_MAX && !runAsked[k]) {
+      if (auto place = shownRuns_.find(listKey(k), childPaths(k))) {
+        runAsked[k] = RunAsked{calls.size(), *place};
+        for (size_t j = first[k] + place->from(); j <= first[k] + place->to(end[k] - first[k]); ++j)
+          calls.push_back({made[j]->busName, made[j]->path, accessibleInterface, "GetState", nullptr});
+      } else {
+        shownAsked[k] = calls.size();
+        askList(calls, k);
+      }
     }
     if (kept[i]->heard) continue;
     countAsked[i] = calls.size();
@@ -925,16 +955,49 @@ std::vector<std::optional<PartMemo<AtspiAccessibility::Fetched>::Entry>> AtspiAc
                      g_variant_new("(ss)", accessibleInterface, "ChildCount")});
   }
   if (calls.empty()) return out;
-  auto replies = send(std::move(calls), parents.front()->timeoutMs->load());
+  const int timeoutMs = parents.front()->timeoutMs->load();
+  auto replies = send(std::move(calls), timeoutMs);
   // A question not answered leaves the part to be asked whole.
   std::vector<std::optional<std::unordered_set<std::string>>> shown(parents.size());
+  std::vector<Call> again;  // the lists whose view moved
+  std::vector<size_t> againFor;
   for (size_t k = 0; k < parents.size(); ++k) {
-    if (shownAsked[k] == SIZE_MAX || replies[shownAsked[k]].failure != Failure::none) continue;
-    if (auto refs = ReplyReader::references(replies[shownAsked[k]].message.get(), parents[k]->busName)) {
+    if (!runAsked[k]) continue;
+    const RunAsked& asked = *runAsked[k];
+    const size_t count = end[k] - first[k];
+    std::vector<std::optional<bool>> showing;
+    for (size_t j = 0; j <= asked.place.to(count) - asked.place.from(); ++j) {
+      const Reply& r = replies[asked.call + j];
+      std::optional<std::vector<uint32_t>> words;
+      if (r.failure == Failure::none) words = ReplyReader::words(r.message.get());
+      if (!words) {
+        showing.emplace_back();
+        continue;
+      }
+      const unsigned bit = ATSPI_STATE_SHOWING;
+      showing.emplace_back(bit / 32 < words->size() && (((*words)[bit / 32] >> (bit % 32)) & 1u) != 0);
+    }
+    if (ShownRuns::stillShown(asked.place, count, showing)) {
       auto& paths = shown[k].emplace();
-      for (auto& ref : *refs) paths.insert(std::move(ref.path));
+      for (size_t j = asked.place.first; j <= asked.place.last; ++j) paths.insert(made[first[k] + j]->path);
+    } else {
+      againFor.push_back(k);
+      askList(again, k);
     }
   }
+  std::vector<Reply> askedAgain;
+  if (!again.empty()) askedAgain = send(std::move(again), timeoutMs);
+  const auto listShown = [&](size_t k, const Reply& r) {
+    if (r.failure != Failure::none) return;
+    if (auto refs = ReplyReader::references(r.message.get(), parents[k]->busName)) {
+      auto& paths = shown[k].emplace();
+      for (auto& ref : *refs) paths.insert(std::move(ref.path));
+      shownRuns_.told(listKey(k), childPaths(k), paths);
+    }
+  };
+  for (size_t k = 0; k < parents.size(); ++k)
+    if (shownAsked[k] != SIZE_MAX) listShown(k, replies[shownAsked[k]]);
+  for (size_t n = 0; n < againFor.size(); ++n) listShown(againFor[n], askedAgain[n]);
   for (size_t i = 0; i < made.size(); ++i) {
     if (!kept[i] || newest[madeFor[i]] == i || !shown[madeFor[i]] || shown[madeFor[i]]->contains(made[i]->path))
       continue;

@@ -29,6 +29,7 @@
 #include "platform/atspi/bus.h"
 #include "platform/atspi/object_mirror.h"
 #include "platform/atspi/part_memo.h"
+#include "platform/atspi/shown_runs.h"
 #include "platform/atspi/structure_events.h"
 #include "platform/atspi/switch_record.h"
 
@@ -203,6 +204,8 @@ class AtspiAccessibility : public Accessibility {
   // The children of a page's long lists (`limits.keptListFrom`) as last
   // asked, each forgotten when a structure event names its list.
   PartMemo<std::vector<Reference>> lists_;
+  // The children each list of a page showed on screen at the last read.
+  ShownRuns shownRuns_;
   StructureEvents structure_;
   std::mutex heardLock_;  // guards `heardUpTo_`; held while the memo takes events
   uint64_t heardUpTo_ = 0;  // the mark up to which the memo took structure events
