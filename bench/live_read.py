@@ -194,17 +194,29 @@ def to_front(desktop, part):
              lambda: (desktop.xdotool("getactivewindow") or "").strip() == ids[0], 20, every=0.25)
 
 
-def serve(desktop, what, seconds, arguments=(), record=None):
+def serve(desktop, what, seconds, arguments=(), record=None, chats_read=1):
     """serve's cost once its first read is done (the steady cost of a chat
     the user reads), next to the browser's with no agent running; with
-    `record`, the agent's profile over the same time in that file."""
-    # As long as serve runs: the idle browser varies from one ten seconds to
-    # the next by more than a steady read costs.
+    `record`, the agent's profile over the same time in that file. Measured
+    from the first line with `chats_read` chats: a window whose page the
+    browser builds late is otherwise read for the first time inside the
+    measured time."""
+    # As long as serve runs, before it and after it: the idle browser varies
+    # from one minute to the next by more than a steady read costs (a 20-
+    # window browser by 1.6 to 4.8 % of a core).
     quiet = idle(desktop, seconds)
     agent = Agent(desktop, os.path.join(BIN, "src", "agent", "zel-ax"),
                   ["--chat-browsers", BUNDLE] + EVERY + list(arguments))
     chats = lambda: [l for l in agent.lines if "kind" not in l and l.get("chats")]
-    wait_for("the first chat line", lambda: chats(), 120)
+    # Or, when the browser shows fewer, once no line has held more for 20 s.
+    most = {"chats": 0, "at": time.monotonic()}
+
+    def read_all():
+        n = max((len(l["chats"]) for l in chats()), default=0)
+        if n > most["chats"]:
+            most.update(chats=n, at=time.monotonic())
+        return n >= chats_read or (n > 0 and time.monotonic() - most["at"] > 20)
+    wait_for("a line with %d chats" % chats_read, read_all, 300, every=0.5)
     first = cpu_seconds(agent.process.pid)
     before = desktop_cpu(desktop)
     perf = subprocess.Popen(["perf", "record", "-q", "-F", "1999", "--call-graph", "dwarf", "-o", record, "-p",
@@ -216,13 +228,17 @@ def serve(desktop, what, seconds, arguments=(), record=None):
     used = cpu_seconds(agent.process.pid) - first
     after = desktop_cpu(desktop)
     agent.stop()
+    later = idle(desktop, seconds)
+    quiet = {k: (quiet[k] + later[k]) / 2 for k in quiet} | {"before": quiet["browser"], "after": later["browser"]}
     share = lambda cpu: 100 * cpu / seconds
     browser = share(after["browser"] - before["browser"])
     daemon = share(after["bus daemon"] - before["bus daemon"])
     print("serve, %s, %.0f s after its first read (which took %.2f s of the agent's CPU): %% of one core: agent %.2f, "
-          "bus daemon %.2f, browser %.2f (%.2f without an agent); all, the idle browser subtracted: %.2f; "
-          "%d chat lines" % (what, seconds, first, share(used), daemon, browser, quiet["browser"],
-                             share(used) + daemon + browser - quiet["browser"] - quiet["bus daemon"], len(chats())))
+          "bus daemon %.2f, browser %.2f (%.2f without an agent: %.2f before, %.2f after); all, the idle browser "
+          "subtracted: %.2f; %d chat lines, the last with %d chats"
+          % (what, seconds, first, share(used), daemon, browser, quiet["browser"], quiet["before"], quiet["after"],
+             share(used) + daemon + browser - quiet["browser"] - quiet["bus daemon"], len(chats()),
+             len(chats()[-1]["chats"])))
 
 
 def page_folder(pages):

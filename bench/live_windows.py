@@ -2,8 +2,10 @@
 starts its own desktop (as bench/live_read.py does), a Chromium (or, with
 ZEL_BENCH_BROWSER=firefox, a Firefox) with WINDOWS windows of a TURNS-turn
 Claude chat each (distinct chats), runs zel-ax serve, and reports the CPU of
-the agent, the browser and the bus daemon once the agent's first read of
-them all is done, the idle browser subtracted.
+the agent, the browser and the bus daemon once a line of the agent holds
+every window's chat, the idle browser (before and after) subtracted. Each
+window is brought to the front once first: Chromium builds no accessible
+tree for the page of a window never shown.
 
     /usr/bin/python3 bench/live_windows.py [WINDOWS] [TURNS] [SERVE_SECONDS]
 
@@ -47,8 +49,14 @@ def main():
         # The browser lays out its pages for a while after their windows
         # show: the idle figure serve is held against is taken after that.
         time.sleep(20)
+        # Each window in front once, as a person going through them: Chromium
+        # left the pages of some windows never shown without an accessible
+        # tree until then.
+        for chat in chats:
+            desktop.bring_to_front(chat)
         live_read.to_front(desktop, chats[-1])
-        live_read.serve(desktop, "%d chat windows, the browser %s" % (windows, live_read.WHERE), seconds, record=live_read.PERF)
+        live_read.serve(desktop, "%d chat windows, the browser %s" % (windows, live_read.WHERE), seconds,
+                        record=live_read.PERF, chats_read=windows)
         if not os.environ.get("ZEL_BENCH_NOCALLS"):
             live_read.serve_calls(desktop, 30)
     finally:
