@@ -304,6 +304,12 @@ bool mirrored(const AtspiAccessibility::Element& e) {
   return e.kind == AtspiAccessibility::Element::Kind::object && e.toolkit->pathsAreLasting;
 }
 
+// Whether a state set, as `Accessible.GetState` tells it (bits in words of
+// 32), holds `state`.
+bool hasState(const std::vector<uint32_t>& words, unsigned state) {
+  return state / 32 < words.size() && ((words[state / 32] >> (state % 32)) & 1u) != 0;
+}
+
 }  // namespace
 
 std::vector<std::shared_ptr<AtspiAccessibility::Fetched>> AtspiAccessibility::fetch(
@@ -408,10 +414,7 @@ std::vector<std::shared_ptr<AtspiAccessibility::Fetched>> AtspiAccessibility::fe
           break;
         case Asked::state:
           if (auto words = ReplyReader::words(m)) {
-            auto has = [&](unsigned state) {
-              const size_t word = state / 32;
-              return word < words->size() && (((*words)[word] >> (state % 32)) & 1u) != 0;
-            };
+            auto has = [&](unsigned state) { return hasState(*words, state); };
             f.node.active = has(ATSPI_STATE_ACTIVE);
             f.node.multiLine = has(ATSPI_STATE_MULTI_LINE);
             f.node.checked = has(ATSPI_STATE_CHECKED) || has(ATSPI_STATE_PRESSED);
@@ -974,8 +977,7 @@ std::vector<std::optional<PartMemo<AtspiAccessibility::Fetched>::Entry>> AtspiAc
         showing.emplace_back();
         continue;
       }
-      const unsigned bit = ATSPI_STATE_SHOWING;
-      showing.emplace_back(bit / 32 < words->size() && (((*words)[bit / 32] >> (bit % 32)) & 1u) != 0);
+      showing.emplace_back(hasState(*words, ATSPI_STATE_SHOWING));
     }
     if (ShownRuns::stillShown(asked.place, count, showing)) {
       auto& paths = shown[k].emplace();

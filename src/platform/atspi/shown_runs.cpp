@@ -38,7 +38,6 @@ bool ShownRuns::stillShown(const Place& place, size_t children, const std::vecto
 void ShownRuns::told(const std::string& list, const std::vector<std::string_view>& children,
                      const std::unordered_set<std::string>& shown) {
   std::vector<std::string> run;
-  size_t found = 0;
   for (size_t i = 0; i < children.size(); ++i) {
     if (!shown.contains(std::string(children[i]))) continue;
     // A gap: the shown children are not one run.
@@ -47,10 +46,9 @@ void ShownRuns::told(const std::string& list, const std::vector<std::string_view
       break;
     }
     run.emplace_back(children[i]);
-    ++found;
   }
   // Every shown child is one of the list's, each once.
-  const bool one = !run.empty() && found == shown.size() && run.size() <= limits.shownRunMost;
+  const bool one = !run.empty() && run.size() == shown.size() && run.size() <= limits.shownRunMost;
   std::lock_guard g(lock_);
   if (!one) {
     runs_.erase(list);
