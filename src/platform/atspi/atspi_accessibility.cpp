@@ -71,6 +71,11 @@ struct AtspiAccessibility::Element : AXElementHandle {
   // A window's control on the way to its page that was not asked this read:
   // it stands as an earlier read answered it (its children are read anew).
   bool standing = false;
+  // The key of the window that said it shows this page, for a page made from
+  // what a window said; empty otherwise.
+  std::string shownIn;
+  // A child of the application itself: a window, or a frame for a pop-up.
+  bool topLevel = false;
 };
 
 // One object as read, with its children once they are read ahead (the
@@ -182,6 +187,7 @@ std::shared_ptr<AtspiAccessibility::Element> AtspiAccessibility::childOf(const E
   child->path = ref.path;
   child->inWeb = parent.inWeb || data.translation.isDocument;
   child->pageDepth = parent.inWeb ? parent.pageDepth + 1 : child->inWeb ? 1 : -1;
+  child->topLevel = parent.kind == Element::Kind::application;
   return child;
 }
 
@@ -458,6 +464,10 @@ std::vector<std::shared_ptr<AtspiAccessibility::Fetched>> AtspiAccessibility::fe
 
   asked.clear();
   calls.clear();
+  std::vector<size_t> deferred;  // nameless frames at the top, by index
+  const auto popup = [](const Element& e, const Fetched& f) {
+    return e.topLevel && f.node.name.empty() && (f.node.role == "frame" || f.node.role == "window");
+  };
   for (size_t i = 0; i < elements.size(); ++i) {
     const Element& e = *elements[i];
     const Fetched& f = *out[i];
@@ -470,8 +480,12 @@ std::vector<std::shared_ptr<AtspiAccessibility::Fetched>> AtspiAccessibility::fe
     };
     // A leaf costs no request for its children, nor does a long list whose
     // children stand as an earlier read asked them: the same number, and no
-    // structure event named it since.
-    if (f.childCount != 0 && !told[i]) {
+    // structure event named it since. Nor, yet, does a nameless frame of
+    // the application's own (Chromium keeps one for each of its pop-ups):
+    // only the active one is read as a window, once its state says so.
+    if (popup(e, f)) {
+      deferred.push_back(i);
+    } else if (f.childCount != 0 && !told[i]) {
       std::optional<PartMemo<std::vector<Reference>>::Entry> kept;
       if (keptLists && e.inWeb && mirrored(e) && f.childCount >= static_cast<int32_t>(limits.keptListFrom))
         kept = lists_.find(ObjectMirror::key(e.busName, e.path), now);
@@ -489,6 +503,18 @@ std::vector<std::shared_ptr<AtspiAccessibility::Fetched>> AtspiAccessibility::fe
       ask(Asked::document, "org.a11y.atspi.Document", "GetAttributes");
     else if (role == "link")
       ask(Asked::link, "org.a11y.atspi.Hyperlink", "GetURI", g_variant_new("(i)", 0));
+  }
+  if (!calls.empty()) volley(asked, std::move(calls));
+
+  asked.clear();
+  calls.clear();
+  for (const size_t i : deferred) {
+    const Element& e = *elements[i];
+    const Fetched& f = *out[i];
+    if (f.failure != Failure::none || !f.node.active || f.childCount == 0) continue;
+    asked.emplace_back(i, Asked::children);
+    calls.push_back({e.busName, e.path, accessibleInterface, "GetChildren", nullptr});
+    mark(*out[i], Asked::children);
   }
   if (!calls.empty()) volley(asked, std::move(calls));
 
@@ -832,7 +858,9 @@ void AtspiAccessibility::keepControls(const std::vector<std::shared_ptr<const At
       // Not whole (a page below it): the control alone, so that the way
       // down to the page costs no calls while nothing says it changed.
       // Not the one that holds a page: a browser puts another page in its
-      // place (a page loaded) without a structure event.
+      // place (a page loaded) without a structure event, and the page the
+      // window names is no proof of what it holds (Firefox named the page
+      // it had shown for seconds after another was loaded in its place).
       const Fetched& f = *e.prefetched;
       const std::string member = ObjectMirror::key(e.busName, e.path);
       const auto holdsPage = [&] {
@@ -1070,6 +1098,18 @@ std::vector<AXElement> AtspiAccessibility::children(const Element& parent, const
   std::optional<std::string> windowStamp;
   if (ahead > 0 && f.translation.isWindow && mirrored(parent))
     windowStamp = stampOf(parent, f);
+  // The page the window says it shows, as just read to judge it: it stands
+  // for itself when the walk meets it (what is below it is read as ever).
+  std::optional<PageRead> pageRead;
+  if (windowStamp) {
+    const auto now = now_();
+    std::lock_guard g(lock_);
+    if (auto it = pageRead_.find(ObjectMirror::key(parent.busName, parent.path)); it != pageRead_.end()) {
+      if (std::chrono::duration<double>(now - it->second.at).count() <= limits.pageReadStands)
+        pageRead = std::move(it->second);
+      pageRead_.erase(it);
+    }
+  }
   while (!level.empty()) {
     if (ahead > 0) {
       std::vector<Part> parts;
@@ -1122,6 +1162,13 @@ std::vector<AXElement> AtspiAccessibility::children(const Element& parent, const
           }
         }
       }
+      if (pageRead)
+        for (size_t i = 0; i < made.size(); ++i)
+          if (!reused[i] && !standing[i] && made[i]->path == pageRead->path && !made[i]->inWeb) {
+            standing[i] = alone(*pageRead->answer);
+            pageRead.reset();
+            break;
+          }
       std::vector<Part> early;
       std::vector<size_t> earlyAt;  // the index in `made` of each
       size_t left = budget;
@@ -1427,6 +1474,18 @@ AXMultiRead AtspiAccessibility::attributes(const AXElement& element, const std::
   std::shared_ptr<const Fetched> f;
   if (e->kind == Element::Kind::object) {
     f = fetched(*e);
+    // The page a window shows, read to judge it: the walk of that window
+    // that follows takes this answer for the page instead of asking again.
+    if (!e->shownIn.empty()) {
+      const auto at = now_();
+      std::lock_guard g(lock_);
+      if (f->failure != Failure::none) {
+        pageRead_.erase(e->shownIn);
+      } else {
+        if (pageRead_.size() >= limits.admittedWindows) pageRead_.clear();
+        pageRead_[e->shownIn] = {e->path, f, at};
+      }
+    }
     if (f->failure != Failure::none) return {errorOf(f->failure), {}};
   }
   AXMultiRead out;
@@ -1477,7 +1536,9 @@ AXElement AtspiAccessibility::shownPage(const AXElement& window) {
   }
   if (!one) return nullptr;
   // Made as the window's own children are: the page's children are web content.
-  return childOf(*w, *f, pages->front());
+  auto page = childOf(*w, *f, pages->front());
+  page->shownIn = ObjectMirror::key(w->busName, w->path);
+  return page;
 }
 
 std::string AtspiAccessibility::stampOf(const Element& window, const Fetched& f) {

@@ -216,6 +216,14 @@ class AtspiAccessibility : public Accessibility {
   std::unordered_set<std::string> admitted_;
   // The page each window said it shows when last asked, by the window's key.
   std::unordered_map<std::string, std::string> shown_;
+  // That page as last read through it (to judge it), by the window's key;
+  // taken by the walk of the window that follows.
+  struct PageRead {
+    std::string path;
+    std::shared_ptr<const Fetched> answer;
+    ObjectMirror::Time at;
+  };
+  std::unordered_map<std::string, PageRead> pageRead_;
   // The accessibility switch: which applications asked for it, whether this
   // process turned it on, and whether a call changing it is under way (the
   // next change waits for it on `switchSettled_`).
