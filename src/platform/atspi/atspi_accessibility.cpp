@@ -1476,15 +1476,16 @@ AXMultiRead AtspiAccessibility::attributes(const AXElement& element, const std::
     f = fetched(*e);
     // The page a window shows, read to judge it: the walk of that window
     // that follows takes this answer for the page instead of asking again.
+    // A page no walk took in time (one refused) is not held past the next
+    // page read.
     if (!e->shownIn.empty()) {
       const auto at = now_();
       std::lock_guard g(lock_);
-      if (f->failure != Failure::none) {
-        pageRead_.erase(e->shownIn);
-      } else {
-        if (pageRead_.size() >= limits.admittedWindows) pageRead_.clear();
-        pageRead_[e->shownIn] = {e->path, f, at};
-      }
+      std::erase_if(pageRead_, [&](const auto& kv) {
+        return std::chrono::duration<double>(at - kv.second.at).count() > limits.pageReadStands;
+      });
+      if (f->failure != Failure::none) pageRead_.erase(e->shownIn);
+      else pageRead_[e->shownIn] = {e->path, f, at};
     }
     if (f->failure != Failure::none) return {errorOf(f->failure), {}};
   }
