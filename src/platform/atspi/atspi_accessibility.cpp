@@ -1105,8 +1105,7 @@ std::vector<AXElement> AtspiAccessibility::children(const Element& parent, const
     const auto now = now_();
     std::lock_guard g(lock_);
     if (auto it = pageRead_.find(ObjectMirror::key(parent.busName, parent.path)); it != pageRead_.end()) {
-      if (std::chrono::duration<double>(now - it->second.at).count() <= limits.pageReadStands)
-        pageRead = std::move(it->second);
+      if (it->second.stands(now)) pageRead = std::move(it->second);
       pageRead_.erase(it);
     }
   }
@@ -1481,9 +1480,7 @@ AXMultiRead AtspiAccessibility::attributes(const AXElement& element, const std::
     if (!e->shownIn.empty()) {
       const auto at = now_();
       std::lock_guard g(lock_);
-      std::erase_if(pageRead_, [&](const auto& kv) {
-        return std::chrono::duration<double>(at - kv.second.at).count() > limits.pageReadStands;
-      });
+      std::erase_if(pageRead_, [&](const auto& kv) { return !kv.second.stands(at); });
       if (f->failure != Failure::none) pageRead_.erase(e->shownIn);
       else pageRead_[e->shownIn] = {e->path, f, at};
     }

@@ -13,6 +13,7 @@
 // reads after the one that made them.
 
 #include <atomic>
+#include <chrono>
 #include <functional>
 #include <condition_variable>
 #include <map>
@@ -25,6 +26,7 @@
 #include <string>
 #include <vector>
 
+#include "base/limits.h"
 #include "platform/accessibility.h"
 #include "platform/atspi/bus.h"
 #include "platform/atspi/object_mirror.h"
@@ -222,6 +224,10 @@ class AtspiAccessibility : public Accessibility {
     std::string path;
     std::shared_ptr<const Fetched> answer;
     ObjectMirror::Time at;
+    // Whether it may still stand for the page at `now` (`limits.pageReadStands`).
+    bool stands(ObjectMirror::Time now) const {
+      return std::chrono::duration<double>(now - at).count() <= limits.pageReadStands;
+    }
   };
   std::unordered_map<std::string, PageRead> pageRead_;
   // The accessibility switch: which applications asked for it, whether this
