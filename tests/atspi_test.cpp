@@ -755,7 +755,9 @@ TEST(ShownRuns, AListsShownChildrenAreKeptOnlyAsOneRunAndFoundWhereTheyStandNow)
     runs.told("list", list, c.shown);
     const auto place = runs.find("list", c.now);
     ASSERT_EQ(place.has_value(), c.found.has_value()) << c.what;
-    if (place) EXPECT_EQ(std::pair(place->first, place->last), *c.found) << c.what;
+    if (place) {
+      EXPECT_EQ(std::pair(place->first, place->last), *c.found) << c.what;
+    }
   }
   // A list told a second time with no run forgets the first; another list
   // is another run.
@@ -828,6 +830,16 @@ TEST(RoleMembership, EachObjectsRoleIsTheBitsOfTheListsItIsIn) {
   const auto told = RoleMembership::roles(objects, answer(tree));
   ASSERT_EQ(told.size(), objects.size());
   for (const auto& [path, role] : tree) EXPECT_EQ(told.at(path), role) << path;
+
+  // What a page is mostly made of is listed once per object: a browser
+  // spends most of such a call on the objects it lists.
+  const std::vector<std::pair<std::string, uint32_t>> page{
+      {"/t", ATSPI_ROLE_STATIC},   {"/p", ATSPI_ROLE_PARAGRAPH}, {"/d", ATSPI_ROLE_PANEL},
+      {"/s", ATSPI_ROLE_SECTION},  {"/i", ATSPI_ROLE_LIST_ITEM}, {"/a", ATSPI_ROLE_LINK},
+      {"/h", ATSPI_ROLE_HEADING},  {"/b", ATSPI_ROLE_PUSH_BUTTON}};
+  size_t listed = 0;
+  for (const auto& list : answer(page)) listed += list->size();
+  EXPECT_EQ(listed, page.size());
 
   // Gone between the calls (in no list), listed but not of the part, of
   // another application: no role told; one list missing: none at all.

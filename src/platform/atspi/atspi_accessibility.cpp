@@ -674,8 +674,8 @@ void AtspiAccessibility::learnSubtrees(const std::vector<Part>& roots, int timeo
     if (members.size() < 2 || members.size() != freshList[members.front()].listed) continue;
     size_t objects = 0;
     for (size_t k : members) objects += fresh[k].objects.size();
-    if (objects > limits.roleMatchesMost) continue;
-    RolesAsked& r = rolesAsked.emplace_back(RolesAsked{list, {}});
+    if (objects > limits.roleMatchesListMost) continue;
+    RolesAsked& r = rolesAsked.emplace_back(RolesAsked{list, {}, objects > limits.roleMatchesMost});
     for (size_t k : members) {
       std::move(fresh[k].objects.begin(), fresh[k].objects.end(), std::back_inserter(r.objects));
       asked[k] = true;
@@ -692,22 +692,45 @@ void AtspiAccessibility::learnRoles(const std::vector<RolesAsked>& parts, int ti
   if (parts.empty()) return;
   std::vector<std::vector<int32_t>> words;
   for (unsigned bit = 0; bit < RoleMembership::bits; ++bit) words.push_back(RoleMembership::rolesWithBit(bit));
+  const auto call = [&](const RolesAsked& p, unsigned bit) {
+    // Below the children too, in the order of the tree.
+    const auto& set = words[bit];
+    return Call{p.root->busName, p.root->path, "org.a11y.atspi.Collection", "GetMatches",
+                g_variant_new_parsed("((@ai [], 1, @a{ss} {}, 1, %@ai, 2, @as [], 1, false), @u 1, 0, true)",
+                                     g_variant_new_fixed_array(G_VARIANT_TYPE_INT32, set.data(), set.size(),
+                                                               sizeof(int32_t)))};
+  };
+  std::vector<Reply> replies(parts.size() * RoleMembership::bits);
   std::vector<Call> calls;
-  for (const RolesAsked& p : parts)
-    for (const auto& set : words)
-      // Below the children too, in the order of the tree.
-      calls.push_back({p.root->busName, p.root->path, "org.a11y.atspi.Collection", "GetMatches",
-                       g_variant_new_parsed("((@ai [], 1, @a{ss} {}, 1, %@ai, 2, @as [], 1, false), @u 1, 0, true)",
-                                            g_variant_new_fixed_array(G_VARIANT_TYPE_INT32, set.data(), set.size(),
-                                                                      sizeof(int32_t)))});
-  const auto replies = send(std::move(calls), timeoutMs);
-  if (replies.size() != parts.size() * RoleMembership::bits) return;
+  std::vector<size_t> at;  // where each call's reply goes
+  for (size_t i = 0; i < parts.size(); ++i)
+    for (unsigned bit = 0; !parts[i].oneAtATime && bit < RoleMembership::bits; ++bit) {
+      calls.push_back(call(parts[i], bit));
+      at.push_back(i * RoleMembership::bits + bit);
+    }
+  if (!calls.empty()) {
+    auto together = send(std::move(calls), timeoutMs);
+    if (together.size() != at.size()) return;
+    for (size_t k = 0; k < at.size(); ++k) replies[at[k]] = std::move(together[k]);
+  }
+  // A long list's calls each hold the browser for most of a timeout: sent
+  // together, the last would wait out its own behind the others. The first
+  // that fails ends them; the list learns no roles.
+  for (size_t i = 0; i < parts.size(); ++i)
+    for (unsigned bit = 0; parts[i].oneAtATime && bit < RoleMembership::bits; ++bit) {
+      auto one = send({call(parts[i], bit)}, timeoutMs);
+      if (one.size() != 1) return;
+      Reply& r = replies[i * RoleMembership::bits + bit];
+      r = std::move(one[0]);
+      if (r.failure != Failure::none) break;
+    }
   for (size_t i = 0; i < parts.size(); ++i) {
     std::vector<std::optional<std::vector<Reference>>> lists;
     for (unsigned bit = 0; bit < RoleMembership::bits; ++bit) {
       const Reply& r = replies[i * RoleMembership::bits + bit];
-      auto listed = r.failure == Failure::none ? ReplyReader::references(r.message.get(), parts[i].root->busName)
-                                               : std::nullopt;
+      auto listed = r.failure == Failure::none && r.message
+                        ? ReplyReader::references(r.message.get(), parts[i].root->busName)
+                        : std::nullopt;
       // A list cut at its bound is no list of the part.
       if (listed && listed->size() >= limits.busListItems) listed.reset();
       lists.push_back(std::move(listed));

@@ -133,6 +133,8 @@ class AtspiAccessibility : public Accessibility {
   struct RolesAsked {
     const Element* root;
     std::vector<std::string> objects;
+    // Its calls are sent one at a time (a long list: `limits.roleMatchesListMost`).
+    bool oneAtATime = false;
   };
   // Adds to `known` the role of each object of `parts` that every answer
   // placed (`Known::role`); a part with any answer missing learns none.

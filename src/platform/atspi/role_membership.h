@@ -2,15 +2,23 @@
 // Roles of a page part's objects told by membership. A role is no property a
 // subtree call tells, and a call per object costs the browser twenty times
 // what an object costs it in a call that lists many. So a new part is asked,
-// once per bit of a role's number, for the objects below its root whose
-// role has that bit set (a match rule on the roles): an object's role is
-// the bits of the lists it is in, in as many calls as a role's number has
+// once per bit of a code each role has, for the objects below its root whose
+// role's code has that bit set (a match rule on the roles): an object's role
+// is the code made of the lists it is in, in as many calls as a code has
 // bits whatever the part's size.
+//
+// What such a call costs the browser is mostly the objects it lists (about
+// 12 µs each in Chromium, against under 2 µs for each object it only looks
+// at), so the roles a page is made of get the codes with the fewest bits: a
+// text, a paragraph or a section is in one list only.
 
 #include "platform/atspi/object_mirror.h"
 
 #include <atspi/atspi-constants.h>
 
+#include <algorithm>
+#include <array>
+#include <bit>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -21,21 +29,63 @@
 namespace zel::platform::atspi {
 
 struct RoleMembership {
-  // Bits of a role's number: every defined role fits.
+  // Bits of a code: every defined role but the invalid one has a code of its own.
   static constexpr unsigned bits = [] {
     unsigned n = 0;
     while ((1 << n) < ATSPI_ROLE_LAST_DEFINED) ++n;
     return n;
   }();
 
+  // The roles pages are mostly made of, the most frequent first (Chromium
+  // and Firefox, chat pages): they get the codes with the fewest bits.
+  static constexpr std::array<AtspiRole, 24> frequent{
+      ATSPI_ROLE_STATIC,     ATSPI_ROLE_PANEL,        ATSPI_ROLE_PARAGRAPH,    ATSPI_ROLE_SECTION,
+      ATSPI_ROLE_LIST_ITEM,  ATSPI_ROLE_LINK,         ATSPI_ROLE_HEADING,      ATSPI_ROLE_PUSH_BUTTON,
+      ATSPI_ROLE_LIST,       ATSPI_ROLE_TOOL_BAR,     ATSPI_ROLE_ARTICLE,      ATSPI_ROLE_TABLE_CELL,
+      ATSPI_ROLE_TABLE_ROW,  ATSPI_ROLE_COLUMN_HEADER, ATSPI_ROLE_TABLE,       ATSPI_ROLE_IMAGE,
+      ATSPI_ROLE_LANDMARK,   ATSPI_ROLE_ENTRY,        ATSPI_ROLE_BLOCK_QUOTE,  ATSPI_ROLE_MARK,
+      ATSPI_ROLE_SEPARATOR,  ATSPI_ROLE_LABEL,        ATSPI_ROLE_FORM,         ATSPI_ROLE_DESCRIPTION_LIST};
+  static_assert(
+      [] {
+        for (size_t i = 0; i < frequent.size(); ++i)
+          for (size_t j = 0; j < i; ++j)
+            if (frequent[i] == frequent[j]) return false;
+        return true;
+      }(),
+      "each role once: a role named twice would take two codes");
+
+  // The code of each role (0: none), and the role of each code (0: none).
+  struct Codes {
+    std::array<uint32_t, ATSPI_ROLE_LAST_DEFINED> ofRole{};
+    std::array<uint32_t, 1u << bits> roleOf{};
+  };
+  static const Codes& codes() {
+    static const Codes table = [] {
+      std::vector<uint32_t> byWeight;  // every code but 0, fewest bits first
+      for (uint32_t c = 1; c < (1u << bits); ++c) byWeight.push_back(c);
+      std::stable_sort(byWeight.begin(), byWeight.end(),
+                       [](uint32_t a, uint32_t b) { return std::popcount(a) < std::popcount(b); });
+      std::vector<uint32_t> order(frequent.begin(), frequent.end());
+      for (uint32_t r = 1; r < ATSPI_ROLE_LAST_DEFINED; ++r)
+        if (std::find(order.begin(), order.end(), r) == order.end()) order.push_back(r);
+      Codes t;
+      for (size_t k = 0; k < order.size(); ++k) {
+        t.ofRole[order[k]] = byWeight[k];
+        t.roleOf[byWeight[k]] = order[k];
+      }
+      return t;
+    }();
+    return table;
+  }
+
   // The role set of the `bit`th call, as a match rule's words: the roles
-  // whose number has that bit.
+  // whose code has that bit.
   static std::vector<int32_t> rolesWithBit(unsigned bit) {
     std::vector<int32_t> words;
     for (int first = 0; first < ATSPI_ROLE_LAST_DEFINED; first += 32) {
       uint32_t word = 0;
       for (int r = first; r < first + 32 && r < ATSPI_ROLE_LAST_DEFINED; ++r)
-        if ((static_cast<unsigned>(r) >> bit) & 1u) word |= 1u << (r - first);
+        if ((codes().ofRole[r] >> bit) & 1u) word |= 1u << (r - first);
       words.push_back(static_cast<int32_t>(word));
     }
     return words;
@@ -59,9 +109,8 @@ struct RoleMembership {
       for (const ChildReference& ref : *lists[bit])
         if (ref.busName.empty())
           if (auto it = out.find(ref.path); it != out.end()) it->second |= 1u << bit;
-    std::erase_if(out, [](const auto& kv) {
-      return kv.second == 0 || kv.second >= static_cast<uint32_t>(ATSPI_ROLE_LAST_DEFINED);
-    });
+    for (auto& [path, code] : out) code = codes().roleOf[code];
+    std::erase_if(out, [](const auto& kv) { return kv.second == 0; });
     return out;
   }
 };
