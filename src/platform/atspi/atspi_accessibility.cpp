@@ -614,7 +614,7 @@ void AtspiAccessibility::learnSubtrees(const std::vector<Part>& roots, int timeo
     // A part read before (all its children are known) is asked only what
     // may have changed in it: the attributes of the objects it still has
     // are kept.
-    bool readBefore = mirrored(*root);
+    bool readBefore = mirrored(*root) && mirror_.find(ObjectMirror::key(root->busName, root->path), now) != nullptr;
     for (size_t i = 0; readBefore && children && i < children->size(); ++i) {
       const Reference& child = (*children)[i];
       readBefore = mirror_.find(ObjectMirror::key(child.busName.empty() ? root->busName : child.busName, child.path),
@@ -643,20 +643,15 @@ void AtspiAccessibility::learnSubtrees(const std::vector<Part>& roots, int timeo
     if (!told) continue;
     // The next read asks for this part first, if its size still fits.
     const Element& root = *asking[i];
-    if (mirrored(root)) {
-      const std::string key = ObjectMirror::key(root.busName, root.path);
-      if (auto kept = mirror_.find(key, now); kept && kept->partSize != told->objects.size()) {
-        auto marked = std::make_shared<MirroredObject>(*kept);
-        marked->partSize = told->objects.size();
-        mirror_.keep(key, std::move(marked), now);
-      }
-    }
+    markPartSize(root, told->objects.size());
     toldRoots[root.path] = {told->objects.size(), told->fingerprint, attributesAsked[i]};
     if (attributesAsked[i]) {
+      // A root not read by calls of its own is asked its role with the
+      // rest, where the call lists it (at the list that lists it).
       RolesAsked& r = fresh.emplace_back(RolesAsked{&root, {}});
-      r.objects.reserve(told->objects.size() - 1);
+      r.objects.reserve(told->objects.size());
       for (const auto& [path, k] : told->objects)
-        if (path != root.path) r.objects.push_back(path);
+        if (path != root.path || !root.prefetched) r.objects.push_back(path);
       freshList.push_back(askedList[i]);
     }
     known.merge(told->objects);
@@ -686,6 +681,17 @@ void AtspiAccessibility::learnSubtrees(const std::vector<Part>& roots, int timeo
         fresh[k].objects.size() <= limits.roleMatchesMost)
       rolesAsked.push_back(std::move(fresh[k]));
   learnRoles(rolesAsked, timeoutMs, known);
+}
+
+void AtspiAccessibility::markPartSize(const Element& root, size_t objects) {
+  if (!mirrored(root)) return;
+  const auto now = now_();
+  const std::string key = ObjectMirror::key(root.busName, root.path);
+  if (auto kept = mirror_.find(key, now); kept && kept->partSize != objects) {
+    auto marked = std::make_shared<MirroredObject>(*kept);
+    marked->partSize = objects;
+    mirror_.keep(key, std::move(marked), now);
+  }
 }
 
 void AtspiAccessibility::learnRoles(const std::vector<RolesAsked>& parts, int timeoutMs, KnownSubtree& known) {
@@ -1107,6 +1113,8 @@ std::vector<AXElement> AtspiAccessibility::children(const Element& parent, const
   // longer than the part is large.
   KnownSubtree known;
   std::unordered_map<std::string, ToldPart> toldRoots;  // the parts asked whole, by their root's path
+  // Roots asked whole before they were read (answered or not): not asked again.
+  std::unordered_set<std::string> firstWhole;
   std::vector<std::pair<std::string, std::shared_ptr<const Fetched>>> listsAsked;  // by key
   // Structure events heard from here on may be of what is asked below.
   std::optional<uint64_t> from;
@@ -1139,7 +1147,8 @@ std::vector<AXElement> AtspiAccessibility::children(const Element& parent, const
       for (const Open& open : level) {
         const Element& e = *open.element;
         if (e.inWeb && e.pageDepth >= limits.subtreeDepth && open.count > 0 &&
-            open.fetched->refs.size() <= limits.subtreeFanOut && !known.contains(e.path)) {
+            open.fetched->refs.size() <= limits.subtreeFanOut && !known.contains(e.path) &&
+            !firstWhole.contains(e.path)) {
           parts.push_back({&e, &open.fetched->refs});
           lists.push_back(open.list);
         }
@@ -1191,21 +1200,34 @@ std::vector<AXElement> AtspiAccessibility::children(const Element& parent, const
             pageRead.reset();
             break;
           }
+      // So are the children of a long list never read before (a page read
+      // for the first time, or turns added to it): one call each, where
+      // reading each by calls of its own first cost four more. Their roles
+      // are asked at the list, with what is below them.
       std::vector<Part> early;
+      std::vector<PartList> earlyLists;
       std::vector<size_t> earlyAt;  // the index in `made` of each
       size_t left = budget;
       const auto now = now_();
       for (size_t i = 0; i < made.size(); ++i) {
         const auto& c = made[i];
         if (reused[i] || !partRoot(*c, known)) continue;
+        const Open& list = level[madeFor[i]];
         const auto kept = mirror_.find(ObjectMirror::key(c->busName, c->path), now);
-        if (!kept || kept->partSize == 0 || kept->partSize > left) continue;
-        left -= kept->partSize;
+        if (kept) {
+          if (kept->partSize == 0 || kept->partSize > left) continue;
+          left -= kept->partSize;
+        } else if (list.fetched->refs.size() <= limits.subtreeFanOut) {
+          continue;
+        } else {
+          firstWhole.insert(c->path);
+        }
         early.push_back({c.get(), nullptr});
+        earlyLists.push_back({list.element, list.fetched->refs.size()});
         earlyAt.push_back(i);
       }
       if (!early.empty()) {
-        learnSubtrees(early, parent.timeoutMs->load(), known, toldRoots);
+        learnSubtrees(early, parent.timeoutMs->load(), known, toldRoots, &earlyLists);
         // A part that told just what its kept answer was made of stands as
         // kept: nothing of it is made again. Heard: structure events heard
         // from here on forget it as they would a part kept now.
@@ -1228,6 +1250,12 @@ std::vector<AXElement> AtspiAccessibility::children(const Element& parent, const
     for (size_t i = 0; i < made.size(); ++i)
       if (!reused[i] && !standing[i]) asked.push_back(made[i].get());
     auto data = fetch(asked, parent.timeoutMs->load(), known.empty() ? nullptr : &known, ahead > 0);
+    // A root asked whole before it was read is kept by the read just made:
+    // the size of its part with it, so that the next read asks it whole first.
+    if (!firstWhole.empty())
+      for (const Element* e : asked)
+        if (firstWhole.contains(e->path))
+          if (auto told = toldRoots.find(e->path); told != toldRoots.end()) markPartSize(*e, told->second.objects);
     // Long lists of the page asked for their children now: kept at the end
     // of the walk, unless a structure event named them meanwhile.
     if (ahead > 0)

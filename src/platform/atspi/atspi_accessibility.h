@@ -136,6 +136,9 @@ class AtspiAccessibility : public Accessibility {
     // Its calls are sent one at a time (a long list: `limits.roleMatchesListMost`).
     bool oneAtATime = false;
   };
+  // Keeps with the root of a part (once an earlier read keeps the root) the
+  // number of objects its subtree call told.
+  void markPartSize(const Element& root, size_t objects);
   // Adds to `known` the role of each object of `parts` that every answer
   // placed (`Known::role`); a part with any answer missing learns none.
   void learnRoles(const std::vector<RolesAsked>& parts, int timeoutMs, KnownSubtree& known);
