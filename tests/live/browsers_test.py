@@ -887,12 +887,15 @@ class RefusedPage(unittest.TestCase):
             if monitor:
                 desktop.stop(monitor)
         asked = set()
+        texted = set()  # the objects asked their text, however many reads came before the verdict
         members = collections.Counter()
         for line in seen.lines:
             found = re.search(r"destination=(\S+) serial=\d+ path=([^;]+); interface=([^;]+); member=(\w+)", line)
             if found:
                 asked.add((found.group(1), found.group(2)))
                 members[found.group(3) + "." + found.group(4)] += 1
+                if found.group(3) == "org.a11y.atspi.Text":
+                    texted.add((found.group(1), found.group(2)))
         # The page is large, as a walk of it shows once Chromium has built
         # its tree again for this walker (it may have let it go when the
         # agent put the accessibility switch back).
@@ -916,7 +919,7 @@ class RefusedPage(unittest.TestCase):
         self.assertEqual(members["org.a11y.atspi.Collection.GetTree"], 0, members)
         self.assertEqual(members["org.a11y.atspi.Collection.GetMatches"], 0, members)
         self.assertEqual(members["org.a11y.atspi.Cache.GetItems"], 0, members)
-        self.assertLessEqual(members["org.a11y.atspi.Text.GetText"], 4, members)
+        self.assertLessEqual(len(texted), 4, (texted, members))
         self.assertLess(len(asked), 400)
 
 

@@ -1,8 +1,9 @@
-// The throwing forms of operator new, for an agent linked with mimalloc.
-// mimalloc's own aborts the process when memory runs out (it is built as C
-// and cannot throw); the agent instead passes over an input too large for
-// the memory there is (a desktop file, a recorded tree) and carries on, so
-// `new` must throw std::bad_alloc as the standard says. Memory comes from
+// The throwing forms of operator new, for an executable linked with mimalloc
+// (the agent, the capture tool). mimalloc's own aborts the process when
+// memory runs out (it is built as C and cannot throw); the agent instead
+// passes over an input too large for the memory there is (a desktop file, a
+// recorded tree) and carries on, so `new` must throw std::bad_alloc as the
+// standard says. Memory comes from
 // malloc, which is mimalloc's, and goes back through its operator delete.
 
 #include <cstddef>
