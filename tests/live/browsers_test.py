@@ -49,8 +49,9 @@ def tearDownModule():
     desktop.close()
 
 
-def capture(*args):
-    r = subprocess.run([ZEL_CAPTURE, *args], env=desktop.env, capture_output=True, text=True, timeout=120)
+def capture(*args, **env):
+    r = subprocess.run([ZEL_CAPTURE, *args], env=dict(desktop.env, **env), capture_output=True, text=True,
+                       timeout=120)
     if r.returncode != 0:
         raise AssertionError("zel-capture %s failed: %s" % (" ".join(args), r.stderr))
     return [json.loads(line) for line in r.stdout.splitlines() if line.strip()]
@@ -374,6 +375,15 @@ class FreshBrowser(unittest.TestCase):
             desktop.stop(browser)
 
 
+# The fresh reads of a changing chat reach the browser through the bus: each
+# fresh process that opened a connection of its own to the browser left it
+# slower for every reader after it (a fresh read of the same unchanged chat
+# took 0.51 s at first and 0.70 s 120 processes later; over the 200 steps
+# below 0.51 s, then 1.07 s); through the bus it did not, and the calls are
+# the same.
+AFRESH = {"ZEL_AX_ATSPI_THROUGH_BUS": "1"}
+
+
 class KeptReader:
     """zel-capture record --each-line: one process that reads the windows of
     `app` again on each request, keeping what its earlier reads learnt."""
@@ -454,7 +464,7 @@ class ChangingChat(unittest.TestCase):
             for n in range(30):
                 desktop.drive({"op": "append", "text": "turn %d of a long chat" % n})
             desktop.drive({"op": "scroll", "y": 0})
-            fresh = lambda: json.dumps(capture("record", "--app", app))
+            fresh = lambda: json.dumps(capture("record", "--app", app, **AFRESH))
             wait_for("the long chat", lambda: "turn 29 of a long chat" in fresh(), 60, every=0.5)
             # A part first kept comes due after half its recheck time at the
             # earliest: a long one keeps rotation from mending what the events
@@ -527,7 +537,7 @@ class ChangingChat(unittest.TestCase):
                 desktop.drive({"op": "append", "text": "an earlier turn %d" % n})
 
             def fresh():
-                return capture("record", "--app", app)
+                return capture("record", "--app", app, **AFRESH)
 
             # The browser finishes its window first (Firefox gives its sidebar
             # its class a while after the window shows, later still when the
