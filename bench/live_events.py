@@ -36,6 +36,7 @@ CHANGES = [
     ("text edited in place", {"op": "edit", "turn": 2, "text": "edited MARKEREDIT"}, "MARKEREDIT"),
     ("a word streamed", {"op": "stream", "turn": 3, "word": "MARKERSTREAM"}, "MARKERSTREAM"),
     ("a turn appended", {"op": "append", "turn": 0, "text": "appended MARKERAPPEND"}, "MARKERAPPEND"),
+    ("bare text by blocks", {"op": "aside", "turn": 3, "text": "aside MARKERASIDE"}, "MARKERASIDE"),
     ("a code block added", {"op": "code", "turn": 4, "text": "code MARKERCODE"}, "MARKERCODE"),
     ("a turn removed", {"op": "remove", "turn": 1}, None),
 ]

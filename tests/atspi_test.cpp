@@ -20,6 +20,7 @@
 #include "chat/claude/claude_extractor.h"
 #include "chat/grok/grok_extractor.h"
 #include "platform/atspi/executable_trust.h"
+#include "platform/atspi/kept_text.h"
 #include "platform/atspi/object_mirror.h"
 #include "platform/atspi/part_memo.h"
 #include "platform/atspi/processes.h"
@@ -547,6 +548,39 @@ TEST(ObjectMirror, KeepingMoreThanTheLimitForgetsWhatWasKept) {
   mirror.keep("a one too many", object, now);
   EXPECT_FALSE(mirror.find("a 0", now));
   EXPECT_TRUE(mirror.find("a one too many", now));
+}
+
+// An object's text stands without asking only where nothing text-free could
+// miss its change: no text at all, or its children's marks alone while no
+// structure event named it and it tells the same child count.
+TEST(KeptText, OnlyATextOfNoneOrOfItsChildrensMarksAloneStands) {
+  const std::string m(KeptText::mark);
+  struct Case {
+    const char* what;
+    std::optional<std::string> text;
+    int32_t childCount;
+    bool named;                          // a structure event since, or some missed
+    std::optional<int32_t> countNow;     // as the object tells it now
+    bool stands;
+  };
+  const Case cases[] = {
+      {"no text interface", std::nullopt, 2, true, std::nullopt, true},
+      {"marks alone, nothing heard, same count", m + m + m, 3, false, 3, true},
+      {"marks alone, an event named it", m + m + m, 3, true, 3, false},
+      {"marks alone, another count", m + m + m, 3, false, 4, false},
+      {"marks alone, count not told yet", m + m + m, 3, false, std::nullopt, false},
+      {"text beside the marks", m + " (edited)", 1, false, 1, false},
+      {"fewer marks than children", m, 2, false, 2, false},
+      {"a paragraph", "Answer 3, part 1", 0, false, 0, false},
+      {"empty, no children", "", 0, false, 0, false},
+      {"a mark cut short", m + m.substr(0, 2) + "x", 2, false, 2, false},
+  };
+  for (const Case& c : cases) {
+    const KeptText kept = KeptText::of(c.text, c.childCount, 7);
+    EXPECT_EQ(kept.stands(c.named, c.countNow), c.stands) << c.what;
+    // What stands is what asking would have answered.
+    if (c.stands) EXPECT_EQ(kept.text(), c.text) << c.what;
+  }
 }
 
 // A page part's last whole answer stands until the part comes due: at most

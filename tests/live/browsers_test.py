@@ -411,7 +411,8 @@ class KeptReader:
 class ChangingChat(unittest.TestCase):
     """A chat that changes under a seeded random script (turns appended and
     removed, text edited in place, an answer streamed word by word, code
-    blocks added, the page scrolled, its title changed), read after each
+    blocks added, text put beside a message's paragraphs, the page
+    scrolled, its title changed), read after each
     step by one process
     that keeps what its earlier reads learnt and by a fresh process: the two
     trees are the same."""
@@ -431,7 +432,7 @@ class ChangingChat(unittest.TestCase):
 
     def step(self, rng, n):
         op = rng.choice(["append", "edit", "remove", "stream", "stream", "stream", "code", "scroll", "older",
-                         "title"])
+                         "title", "aside"])
         text = " ".join(rng.choice(["drift", "probe", "model", "weekly", "check", "é", "→"])
                         for _ in range(rng.randrange(1, 8)))
         return {"op": op, "turn": rng.randrange(12), "text": "step %d: %s" % (n, text), "word": "w%d" % n,
@@ -477,6 +478,9 @@ class ChangingChat(unittest.TestCase):
             wait_for("the chat read", lambda: "turn 29 of a long chat" in kept(), 30)
             for step, said in [({"op": "stream", "word": "streamedAtTheBottom"}, "streamedAtTheBottom"),
                                ({"op": "edit", "turn": 0, "text": "editedOnScreen"}, "editedOnScreen"),
+                               # Text put beside a turn's paragraphs, where its
+                               # message held only them.
+                               ({"op": "aside", "turn": 1, "text": "asideOnScreen"}, "asideOnScreen"),
                                ({"op": "code", "turn": 20, "text": "codeAddedOffScreen"}, "codeAddedOffScreen")]:
                 desktop.drive(step)
                 wait_for("the browser to show %s" % said, lambda: said in fresh(), 30, every=0.2)

@@ -328,6 +328,12 @@ std::vector<std::shared_ptr<AtspiAccessibility::Fetched>> AtspiAccessibility::fe
   std::vector<bool> attributed;  // attributes known
   std::vector<bool> remembered;  // role and attributes kept from an earlier read
   std::vector<bool> incomplete(elements.size(), false);
+  // A text kept from an earlier read stands while no structure event named
+  // its object since it was asked; this read's answers hold from here on.
+  const uint64_t heardFrom = structure_.mark();
+  std::vector<KeptText> keptText(elements.size());
+  std::vector<char> textAsked(elements.size(), 0);    // and answered
+  std::vector<char> textLacking(elements.size(), 0);  // the object said it has no text
   const auto now = now_();
   for (const Element* e : elements) {
     auto f = std::make_shared<Fetched>();
@@ -360,10 +366,29 @@ std::vector<std::shared_ptr<AtspiAccessibility::Fetched>> AtspiAccessibility::fe
         remembered.back() = true;
         if (!attributed.back()) f->node.attributes = kept->attributes;
         attributed.back() = true;
+        keptText[out.size()] = kept->text;
       }
     out.push_back(std::move(f));
   }
   if (elements.empty()) return {};
+  // Which kept texts' objects a structure event named since they were
+  // asked (all of them, when some events may have been missed).
+  std::optional<uint64_t> oldest;
+  for (const KeptText& t : keptText)
+    if (t.kind == KeptText::Kind::marks) oldest = std::min(oldest.value_or(t.heardFrom), t.heardFrom);
+  std::optional<StructureEvents::Heard> heardSince;
+  std::unordered_set<std::string> namedSince;
+  if (oldest) {
+    heardSince = structure_.since(*oldest);
+    namedSince.insert(heardSince->keys.begin(), heardSince->keys.end());
+  }
+  const auto textStands = [&](size_t i) {
+    const Element& e = *elements[i];
+    const bool named = !heardSince || !heardSince->whole || namedSince.contains(ObjectMirror::key(e.busName, e.path));
+    if (!keptText[i].stands(named, out[i]->childCount)) return false;
+    out[i]->node.text = keptText[i].text();
+    return true;
+  };
 
   const auto mark = [](Fetched& f, Asked what) {
     if (what == Asked::properties || what == Asked::children) f.toldApart = true;
@@ -387,6 +412,11 @@ std::vector<std::shared_ptr<AtspiAccessibility::Fetched>> AtspiAccessibility::fe
           continue;
         }
         f.node.role = roleName(*role);
+        continue;
+      }
+      if (what == Asked::text && r.failure == Failure::unsupported) {
+        // No text: a value the object has not, and keeps not having.
+        textLacking[asked[k].first] = 1;
         continue;
       }
       if (r.failure != Failure::none) {
@@ -416,7 +446,10 @@ std::vector<std::shared_ptr<AtspiAccessibility::Fetched>> AtspiAccessibility::fe
           if (auto refs = ReplyReader::references(m, elements[asked[k].first]->busName)) f.refs = std::move(*refs);
           break;
         case Asked::text:
-          if (auto s = ReplyReader::string(m)) f.node.text = std::move(*s);
+          if (auto s = ReplyReader::string(m)) {
+            f.node.text = std::move(*s);
+            textAsked[asked[k].first] = 1;
+          }
           break;
         case Asked::state:
           if (auto words = ReplyReader::words(m)) {
@@ -458,7 +491,9 @@ std::vector<std::shared_ptr<AtspiAccessibility::Fetched>> AtspiAccessibility::fe
     if (!attributed[i]) ask(Asked::attributes, accessibleInterface, "GetAttributes");
     if (!told[i])
       ask(Asked::properties, "org.freedesktop.DBus.Properties", "GetAll", g_variant_new("(s)", accessibleInterface));
-    if (!e.toolkit->textRunsAreChildren) ask(Asked::text, "org.a11y.atspi.Text", "GetText", g_variant_new("(ii)", 0, -1));
+    // A text that may stand is asked, if at all, once the child count is told.
+    if (!e.toolkit->textRunsAreChildren && keptText[i].kind == KeptText::Kind::ask)
+      ask(Asked::text, "org.a11y.atspi.Text", "GetText", g_variant_new("(ii)", 0, -1));
   }
   volley(asked, std::move(calls));
 
@@ -498,7 +533,8 @@ std::vector<std::shared_ptr<AtspiAccessibility::Fetched>> AtspiAccessibility::fe
       }
     }
     if (readsStates(role)) ask(Asked::state, accessibleInterface, "GetState");
-    if (readsText(*e.toolkit, role) && !f.node.text) ask(Asked::text, "org.a11y.atspi.Text", "GetText", g_variant_new("(ii)", 0, -1));
+    if (readsText(*e.toolkit, role) && !f.node.text && !textLacking[i] && !textStands(i))
+      ask(Asked::text, "org.a11y.atspi.Text", "GetText", g_variant_new("(ii)", 0, -1));
     if (role == "document web" || role == "document frame" || role == "document text")
       ask(Asked::document, "org.a11y.atspi.Document", "GetAttributes");
     else if (role == "link")
@@ -525,11 +561,25 @@ std::vector<std::shared_ptr<AtspiAccessibility::Fetched>> AtspiAccessibility::fe
     f.listed = f.refs.size();
     f.translation = translate(f.node);
     const Element& e = *elements[i];
-    if (remembered[i] || incomplete[i] || !mirrored(e)) continue;
+    if (incomplete[i] || !mirrored(e) || isDeckContainer(*e.toolkit, f.node)) continue;
+    KeptText text = keptText[i];
+    if (textLacking[i]) text = KeptText::of(std::nullopt, f.childCount, heardFrom);
+    else if (textAsked[i]) text = KeptText::of(f.node.text, f.childCount, heardFrom);
+    const std::string key = ObjectMirror::key(e.busName, e.path);
+    if (remembered[i]) {
+      if (text == keptText[i]) continue;
+      if (auto kept = mirror_.find(key, now)) {
+        auto changed = std::make_shared<MirroredObject>(*kept);
+        changed->text = text;
+        mirror_.keep(key, std::move(changed), now);
+      }
+      continue;
+    }
     auto kept = std::make_shared<MirroredObject>();
     kept->role = f.node.role;
     kept->attributes = f.node.attributes;
-    mirror_.keep(ObjectMirror::key(e.busName, e.path), std::move(kept), now);
+    kept->text = text;
+    mirror_.keep(key, std::move(kept), now);
   }
   return out;
 }

@@ -1,7 +1,8 @@
 #pragma once
 // What a read learnt of an application's objects (a page's, and the browser
 // controls around it) that a later read need not ask again: an object's role
-// and attributes. Names, texts, structure, states
+// and attributes, and what of its text can stand (`kept_text.h`). Names,
+// other texts, structure, states
 // and addresses are not kept here (a page part nobody can be changing stands
 // as its last whole answer: `part_memo.h`); what changes in place
 // without changing an object's name or structure (a class) is caught by a
@@ -20,6 +21,8 @@
 #include <string>
 #include <unordered_map>
 
+#include "platform/atspi/kept_text.h"
+
 namespace zel::platform::atspi {
 
 // Where an object lives: its bus name (empty: its parent's) and object path.
@@ -37,6 +40,7 @@ struct MirroredObject {
   // The objects of its subtree when it was last asked for whole, as a page
   // part's root; 0 when it never was.
   size_t partSize = 0;
+  KeptText text;
 };
 
 class ObjectMirror {

@@ -466,11 +466,17 @@ std::optional<std::vector<Piece>> libraryChildren(const Toolkit& toolkit, const 
 
 bool isHidden(const AtspiNode& node) { return node.attribute("hidden") == "true"; }
 
+bool isDeckContainer(const Toolkit& toolkit, const AtspiNode& node) {
+  if (toolkit.deckClass.empty()) return false;
+  const auto classes = words(node.attribute("class"));
+  return std::find(classes.begin(), classes.end(), toolkit.deckClass) != classes.end();
+}
+
 bool hiddenInDeck(const Toolkit& toolkit, const AtspiNode& parent, const AtspiNode& child) {
   if (toolkit.deckTag.empty() || parent.attribute("tag") != toolkit.deckTag) return false;
   const auto classes = words(child.attribute("class"));
-  const auto has = [&](const std::string& c) { return std::find(classes.begin(), classes.end(), c) != classes.end(); };
-  return has(toolkit.deckClass) && !has(toolkit.shownClass);
+  return isDeckContainer(toolkit, child) &&
+         std::find(classes.begin(), classes.end(), toolkit.shownClass) == classes.end();
 }
 
 std::string boundedText(std::string text, size_t longest) {

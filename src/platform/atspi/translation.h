@@ -109,6 +109,11 @@ bool isHidden(const AtspiNode& node);
 // Whether a child is a hidden deck container under this parent.
 bool hiddenInDeck(const Toolkit& toolkit, const AtspiNode& parent, const AtspiNode& child);
 
+// Whether an object is a deck container: its class says whether its tab is
+// the one shown and changes in place, with no structure event, so it is
+// asked every read, never kept.
+bool isDeckContainer(const Toolkit& toolkit, const AtspiNode& node);
+
 // At most `longest` bytes of `text`, cut at a character boundary.
 std::string boundedText(std::string text, size_t longest);
 

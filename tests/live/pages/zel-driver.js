@@ -28,6 +28,10 @@ if (location.search.includes("driven")) {
     } else if (step.op === "stream") {
       const {last} = textIn(turns()[turns().length - 1].querySelector("[class^=font-]"));
       if (last) last.data += " " + step.word;
+    } else if (step.op === "aside") {
+      // Bare text beside the blocks of a turn's message (an "(edited)"
+      // mark): no element added, only text where there was none.
+      turn(step.turn).querySelector("[class^=font-]").appendChild(document.createTextNode(" " + step.text));
     } else if (step.op === "code") {
       const pre = document.createElement("pre");
       const code = document.createElement("code");
