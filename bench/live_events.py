@@ -8,7 +8,8 @@ ZEL_BENCH_BROWSER=firefox, in Firefox), reads it once with zel-capture (a
 browser builds its tree for a reader only once one asks), registers every
 object event with the registry, and watches the accessibility bus's signals
 while the page is changed: a text edited in place, a word streamed into an
-answer, a turn appended, a code block added, a turn removed.
+answer, a turn appended, text put beside a message's paragraphs, a code block
+added, a turn removed.
 
     /usr/bin/python3 bench/live_events.py"""
 
