@@ -756,9 +756,20 @@ void AtspiAccessibility::learnRoles(const std::vector<RolesAsked>& parts, int ti
                                      g_variant_new_fixed_array(G_VARIANT_TYPE_INT32, set.data(), set.size(),
                                                                sizeof(int32_t)))};
   };
-  std::vector<Reply> replies(parts.size() * RoleMembership::bits);
+  // Each part's lists, by bit. A reply is read into its list as soon as it
+  // comes: a reply held holds its connection, and the next call would open
+  // another (each a connection the browser sets up and keeps state for).
+  std::vector<std::optional<std::vector<Reference>>> listed(parts.size() * RoleMembership::bits);
+  const auto list = [&](size_t i, const Reply& r) {
+    auto refs = r.failure == Failure::none && r.message
+                    ? ReplyReader::references(r.message.get(), parts[i].root->busName)
+                    : std::nullopt;
+    // A list cut at its bound is no list of the part.
+    if (refs && refs->size() >= limits.busListItems) refs.reset();
+    return refs;
+  };
   std::vector<Call> calls;
-  std::vector<size_t> at;  // where each call's reply goes
+  std::vector<size_t> at;  // where each call's list goes
   for (size_t i = 0; i < parts.size(); ++i)
     for (unsigned bit = 0; !parts[i].oneAtATime && bit < RoleMembership::bits; ++bit) {
       calls.push_back(call(parts[i], bit));
@@ -767,7 +778,7 @@ void AtspiAccessibility::learnRoles(const std::vector<RolesAsked>& parts, int ti
   if (!calls.empty()) {
     auto together = send(std::move(calls), timeoutMs);
     if (together.size() != at.size()) return;
-    for (size_t k = 0; k < at.size(); ++k) replies[at[k]] = std::move(together[k]);
+    for (size_t k = 0; k < at.size(); ++k) listed[at[k]] = list(at[k] / RoleMembership::bits, together[k]);
   }
   // A long list's calls each hold the browser for most of a timeout: sent
   // together, the last would wait out its own behind the others. The first
@@ -776,21 +787,14 @@ void AtspiAccessibility::learnRoles(const std::vector<RolesAsked>& parts, int ti
     for (unsigned bit = 0; parts[i].oneAtATime && bit < RoleMembership::bits; ++bit) {
       auto one = send({call(parts[i], bit)}, timeoutMs);
       if (one.size() != 1) return;
-      Reply& r = replies[i * RoleMembership::bits + bit];
-      r = std::move(one[0]);
-      if (r.failure != Failure::none) break;
+      auto& l = listed[i * RoleMembership::bits + bit];
+      l = list(i, one[0]);
+      if (!l) break;
     }
   for (size_t i = 0; i < parts.size(); ++i) {
-    std::vector<std::optional<std::vector<Reference>>> lists;
-    for (unsigned bit = 0; bit < RoleMembership::bits; ++bit) {
-      const Reply& r = replies[i * RoleMembership::bits + bit];
-      auto listed = r.failure == Failure::none && r.message
-                        ? ReplyReader::references(r.message.get(), parts[i].root->busName)
-                        : std::nullopt;
-      // A list cut at its bound is no list of the part.
-      if (listed && listed->size() >= limits.busListItems) listed.reset();
-      lists.push_back(std::move(listed));
-    }
+    std::vector<std::optional<std::vector<Reference>>> lists(
+        std::make_move_iterator(listed.begin() + static_cast<ptrdiff_t>(i * RoleMembership::bits)),
+        std::make_move_iterator(listed.begin() + static_cast<ptrdiff_t>((i + 1) * RoleMembership::bits)));
     for (const auto& [path, role] : RoleMembership::roles(parts[i].objects, lists))
       if (auto k = known.find(std::string(path)); k != known.end()) k->second.role = role;
   }
