@@ -491,7 +491,8 @@ std::vector<std::shared_ptr<AtspiAccessibility::Fetched>> AtspiAccessibility::fe
     if (!attributed[i]) ask(Asked::attributes, accessibleInterface, "GetAttributes");
     if (!told[i])
       ask(Asked::properties, "org.freedesktop.DBus.Properties", "GetAll", g_variant_new("(s)", accessibleInterface));
-    // A text that may stand is asked, if at all, once the child count is told.
+    // A text kept from an earlier read may stand: whether it does waits for
+    // the child count, told by this volley where no subtree call told it.
     if (!e.toolkit->textRunsAreChildren && keptText[i].kind == KeptText::Kind::ask)
       ask(Asked::text, "org.a11y.atspi.Text", "GetText", g_variant_new("(ii)", 0, -1));
   }
