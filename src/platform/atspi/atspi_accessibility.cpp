@@ -383,9 +383,12 @@ std::vector<std::shared_ptr<AtspiAccessibility::Fetched>> AtspiAccessibility::fe
     namedSince.insert(heardSince->keys.begin(), heardSince->keys.end());
   }
   const auto textStands = [&](size_t i) {
+    const KeptText& kept = keptText[i];
+    if (kept.kind == KeptText::Kind::ask) return false;
     const Element& e = *elements[i];
-    const bool named = !heardSince || !heardSince->whole || namedSince.contains(ObjectMirror::key(e.busName, e.path));
-    if (!keptText[i].stands(named, out[i]->childCount)) return false;
+    const bool named = kept.kind == KeptText::Kind::marks &&
+                       (!heardSince || !heardSince->whole || namedSince.contains(ObjectMirror::key(e.busName, e.path)));
+    if (!kept.stands(named, out[i]->childCount)) return false;
     out[i]->node.text = keptText[i].text();
     return true;
   };
@@ -566,9 +569,9 @@ std::vector<std::shared_ptr<AtspiAccessibility::Fetched>> AtspiAccessibility::fe
     KeptText text = keptText[i];
     if (textLacking[i]) text = KeptText::of(std::nullopt, f.childCount, heardFrom);
     else if (textAsked[i]) text = KeptText::of(f.node.text, f.childCount, heardFrom);
+    if (remembered[i] && text == keptText[i]) continue;
     const std::string key = ObjectMirror::key(e.busName, e.path);
     if (remembered[i]) {
-      if (text == keptText[i]) continue;
       if (auto kept = mirror_.find(key, now)) {
         auto changed = std::make_shared<MirroredObject>(*kept);
         changed->text = text;

@@ -466,17 +466,22 @@ std::optional<std::vector<Piece>> libraryChildren(const Toolkit& toolkit, const 
 
 bool isHidden(const AtspiNode& node) { return node.attribute("hidden") == "true"; }
 
+namespace {
+
+bool hasClass(const std::vector<std::string>& classes, const std::string& c) {
+  return !c.empty() && std::find(classes.begin(), classes.end(), c) != classes.end();
+}
+
+}  // namespace
+
 bool isDeckContainer(const Toolkit& toolkit, const AtspiNode& node) {
-  if (toolkit.deckClass.empty()) return false;
-  const auto classes = words(node.attribute("class"));
-  return std::find(classes.begin(), classes.end(), toolkit.deckClass) != classes.end();
+  return hasClass(words(node.attribute("class")), toolkit.deckClass);
 }
 
 bool hiddenInDeck(const Toolkit& toolkit, const AtspiNode& parent, const AtspiNode& child) {
   if (toolkit.deckTag.empty() || parent.attribute("tag") != toolkit.deckTag) return false;
   const auto classes = words(child.attribute("class"));
-  return isDeckContainer(toolkit, child) &&
-         std::find(classes.begin(), classes.end(), toolkit.shownClass) == classes.end();
+  return hasClass(classes, toolkit.deckClass) && !hasClass(classes, toolkit.shownClass);
 }
 
 std::string boundedText(std::string text, size_t longest) {
