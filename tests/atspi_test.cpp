@@ -555,6 +555,8 @@ TEST(ObjectMirror, KeepingMoreThanTheLimitForgetsWhatWasKept) {
 // structure event named it and it tells the same child count.
 TEST(KeptText, OnlyATextOfNoneOrOfItsChildrensMarksAloneStands) {
   const std::string m(KeptText::mark);
+  const auto t0 = KeptText::Time{} + std::chrono::hours(1);
+  const std::chrono::seconds settle(5);
   struct Case {
     const char* what;
     std::optional<std::string> text;
@@ -576,11 +578,38 @@ TEST(KeptText, OnlyATextOfNoneOrOfItsChildrensMarksAloneStands) {
       {"a mark cut short", m + m.substr(0, 2) + "x", 2, false, 2, false},
   };
   for (const Case& c : cases) {
-    const KeptText kept = KeptText::of(c.text, c.childCount, 7);
+    // Answered twice, the settling time apart.
+    const KeptText first = KeptText::of(c.text, c.childCount, 7, t0, {}, settle);
+    const KeptText kept = KeptText::of(c.text, c.childCount, 9, t0 + settle, first, settle);
     EXPECT_EQ(kept.stands(c.named, c.countNow), c.stands) << c.what;
     // What stands is what asking would have answered.
-    if (c.stands) EXPECT_EQ(kept.text(), c.text) << c.what;
+    if (c.stands) {
+      EXPECT_EQ(kept.text(), c.text) << c.what;
+    }
   }
+}
+
+// Firefox answers a paragraph's text as its children's marks alone until it
+// has the page's texts: marks stand only once answered the same again, the
+// settling time after they were first answered.
+TEST(KeptText, MarksStandOnlyOnceAnsweredTheSameAgainLater) {
+  const std::string m(KeptText::mark);
+  const auto t0 = KeptText::Time{} + std::chrono::hours(1);
+  const std::chrono::seconds settle(5);
+  const KeptText cold = KeptText::of(m, 1, 1, t0, {}, settle);
+  EXPECT_FALSE(cold.stands(false, 1)) << "answered once";
+  const KeptText soon = KeptText::of(m, 1, 2, t0 + std::chrono::seconds(4), cold, settle);
+  EXPECT_FALSE(soon.stands(false, 1)) << "answered again within the settling time";
+  EXPECT_TRUE(KeptText::of(m, 1, 3, t0 + settle, soon, settle).stands(false, 1)) << "and again after it";
+  // The text came meanwhile: nothing stands, and marks answered later
+  // settle from then.
+  const KeptText warm = KeptText::of("Summarise " + m + " points", 1, 3, t0 + settle, soon, settle);
+  EXPECT_EQ(warm.kind, KeptText::Kind::ask);
+  const KeptText emptied = KeptText::of(m, 1, 4, t0 + settle + std::chrono::seconds(1), warm, settle);
+  EXPECT_FALSE(KeptText::of(m, 1, 5, t0 + settle + std::chrono::seconds(2), emptied, settle).stands(false, 1));
+  // Another count, or a clock gone back, starts again.
+  EXPECT_FALSE(KeptText::of(m + m, 2, 5, t0 + 2 * settle, cold, settle).stands(false, 2));
+  EXPECT_FALSE(KeptText::of(m, 1, 5, t0 - std::chrono::seconds(1), soon, settle).stands(false, 1));
 }
 
 // A page part's last whole answer stands until the part comes due: at most

@@ -567,8 +567,9 @@ std::vector<std::shared_ptr<AtspiAccessibility::Fetched>> AtspiAccessibility::fe
     const Element& e = *elements[i];
     if (incomplete[i] || !mirrored(e) || isDeckContainer(*e.toolkit, f.node)) continue;
     KeptText text = keptText[i];
-    if (textLacking[i]) text = KeptText::of(std::nullopt, f.childCount, heardFrom);
-    else if (textAsked[i]) text = KeptText::of(f.node.text, f.childCount, heardFrom);
+    const std::chrono::duration<double> settle(limits.marksSettle);
+    if (textLacking[i]) text = KeptText::of(std::nullopt, f.childCount, heardFrom, now, text, settle);
+    else if (textAsked[i]) text = KeptText::of(f.node.text, f.childCount, heardFrom, now, text, settle);
     if (remembered[i] && text == keptText[i]) continue;
     const std::string key = ObjectMirror::key(e.busName, e.path);
     if (remembered[i]) {
