@@ -500,6 +500,17 @@ std::vector<std::shared_ptr<AtspiAccessibility::Fetched>> AtspiAccessibility::fe
       ask(Asked::text, "org.a11y.atspi.Text", "GetText", g_variant_new("(ii)", 0, -1));
   }
   volley(asked, std::move(calls));
+  // A document answered as the browser answers before it has the page's
+  // attributes: its names and texts are empty too, so the page is not read
+  // now (the read that asked them made the browser fetch them).
+  for (size_t i = 0; i < elements.size(); ++i) {
+    Fetched& f = *out[i];
+    if (elements[i]->toolkit->documentsTellTag && f.failure == Failure::none && f.node.role == "document web" &&
+        !f.node.attributes.contains("tag")) {
+      f.failure = Failure::other;
+      incomplete[i] = true;
+    }
+  }
 
   asked.clear();
   calls.clear();

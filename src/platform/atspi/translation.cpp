@@ -14,9 +14,9 @@ namespace {
 // ---- the tables ----
 
 const std::array<Toolkit, 3> toolkits{{
-    {"", true, "", "", "", false},
-    {"Chromium", true, "", "", "", true},
-    {"Gecko", false, "tabpanels", "browserSidebarContainer", "deck-selected", true},
+    {"", true, "", "", "", false, false},
+    {"Chromium", true, "", "", "", true, false},
+    {"Gecko", false, "tabpanels", "browserSidebarContainer", "deck-selected", true, true},
 }};
 
 // Where an object's name goes on macOS.

@@ -32,6 +32,12 @@ struct Toolkit {
   // browsers: at-spi2-core's bridge, which they answer through, numbers an
   // object when it first hands it out and never gives a number again.
   bool pathsAreLasting = false;
+  // A page's document tells its tag once the browser has the page's
+  // attributes. Gecko's main process has a page's names, attributes and
+  // texts only once some reader first asks for them, and answers them all
+  // empty until they come from the page's process (some 50 ms): a document
+  // without a tag is a page not ready to be read.
+  bool documentsTellTag = false;
 };
 
 // The row of a toolkit by its name; an unknown toolkit gets Chromium's rules,
