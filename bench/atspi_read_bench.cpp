@@ -202,7 +202,7 @@ WholeTree wholePage(const Bus& bus, AtspiAccessibility& ax, const AXElement& win
                                           "['Name', 'Description', 'ChildCount', 'Attributes'])")},
                     30000);
   if (r.failure == Failure::none && r.message)
-    out.answered = ReplyReader::subtree(r.message.get(), SIZE_MAX, [&](const char*, const char*, ObjectProperties&&) {
+    out.answered = ReplyReader::subtree(r.message.get(), SIZE_MAX, [&](const char*, const char*, PropertyViews&&) {
       ++out.objects;
       return true;
     });

@@ -1157,8 +1157,9 @@ TEST_F(Replies, ASubtreeIsToldInOrderAndNoLongerThanAllowed) {
                  1, ":1.2", "/org/a11y/atspi/accessible/8", 1, "ChildCount", "i", 0);
   };
   std::vector<std::string> seen;
-  EXPECT_TRUE(ReplyReader::subtree(tree().get(), 2, [&](const char*, const char* path, ObjectProperties&& p) {
-    seen.push_back(std::string(path) + " " + p.name.value_or("-") + " " + std::to_string(p.childCount.value_or(-1)));
+  EXPECT_TRUE(ReplyReader::subtree(tree().get(), 2, [&](const char*, const char* path, PropertyViews&& p) {
+    seen.push_back(std::string(path) + " " + std::string(p.name.value_or("-")) + " " +
+                   std::to_string(p.childCount.value_or(-1)));
     return true;
   }));
   EXPECT_EQ(seen, (std::vector<std::string>{"/org/a11y/atspi/accessible/7 turn 1", "/org/a11y/atspi/accessible/8 - 0"}));

@@ -610,59 +610,91 @@ struct ToldSubtree {
   uint64_t fingerprint = 0;  // of all it told but attributes, in its order
 };
 
-std::optional<ToldSubtree> subtreeOf(sd_bus_message* reply, const std::string& busName, const std::string& rootPath,
-                                     bool askedAttributes) {
-  using Known = AtspiAccessibility::Known;
-  AtspiAccessibility::KnownSubtree out;
-  // Not of the attributes: an object keeps them, and the reads that do
-  // not ask for them take them from the first that did.
-  AnswerFingerprint fingerprint;
+// Walks a GetTree answer in pre-order, telling `each` every object with
+// the path of the object that lists it (empty for the root); false when the
+// answer is not one subtree of `rootPath` that its child counts bear out.
+// The paths told are views into the answer.
+template <class Each>
+bool walkTold(sd_bus_message* reply, std::string_view rootPath, Each&& each) {
   struct Open {
-    std::string path;
+    std::string_view path;
     int32_t left;
   };
   std::vector<Open> open;
   size_t n = 0;
-  const bool read = ReplyReader::subtree(
-      reply, limits.busSubtreeObjects, [&](const char* name, const char* path, ObjectProperties&& p) {
-        Known k;
-        if (p.name) k.name = std::move(*p.name);
-        if (p.description) k.description = std::move(*p.description);
-        k.attributes = std::move(p.attributes);
+  const bool read =
+      ReplyReader::subtree(reply, limits.busSubtreeObjects, [&](const char* name, const char* path, PropertyViews&& p) {
         if (!p.childCount || *p.childCount < 0) return false;
-        k.childCount = *p.childCount;
-        // An object without attributes is left out of the answer's.
-        if (!k.attributes && askedAttributes) k.attributes.emplace();
-        fingerprint.add(name ? name : "");
-        fingerprint.add(path);
-        fingerprint.add(k.name);
-        fingerprint.add(k.description);
-        fingerprint.add(k.childCount);
-        const std::string here = path;
+        const std::string_view here = path;
+        std::string_view parent;
         if (n++ == 0) {
           if (here != rootPath) return false;
         } else if (open.empty()) {
           return false;
         } else {
-          out[open.back().path].children.push_back(ReplyReader::reference(name, path, busName));
+          parent = open.back().path;
           --open.back().left;
         }
-        if (k.childCount > 0) open.push_back({here, k.childCount});
+        if (*p.childCount > 0) open.push_back({here, *p.childCount});
         while (!open.empty() && open.back().left == 0) open.pop_back();
-        Known& slot = out[here];
-        k.children = std::move(slot.children);
-        slot = std::move(k);
+        each(name, here, parent, std::move(p));
         return true;
       });
-  if (!read || n == 0 || !open.empty()) return std::nullopt;
+  return read && n > 0 && open.empty();
+}
+
+// What a part's fingerprint is made of: all an answer tells of an object
+// but its attributes (an object keeps them, and the reads that do not ask
+// for them take them from the first that did), in the answer's order.
+void addTold(AnswerFingerprint& fingerprint, const char* name, std::string_view path, const PropertyViews& p) {
+  fingerprint.add(name ? name : "");
+  fingerprint.add(path);
+  fingerprint.add(p.name.value_or(""));
+  fingerprint.add(p.description.value_or(""));
+  fingerprint.add(static_cast<int64_t>(p.childCount.value_or(0)));
+}
+
+std::optional<ToldSubtree> subtreeOf(sd_bus_message* reply, const std::string& busName, const std::string& rootPath,
+                                     bool askedAttributes) {
+  using Known = AtspiAccessibility::Known;
+  AtspiAccessibility::KnownSubtree out;
+  AnswerFingerprint fingerprint;
+  const bool read =
+      walkTold(reply, rootPath, [&](const char* name, std::string_view path, std::string_view parent, PropertyViews&& p) {
+        addTold(fingerprint, name, path, p);
+        Known k;
+        if (p.name) k.name = *p.name;
+        if (p.description) k.description = *p.description;
+        k.attributes = std::move(p.attributes);
+        k.childCount = *p.childCount;
+        // An object without attributes is left out of the answer's.
+        if (!k.attributes && askedAttributes) k.attributes.emplace();
+        if (!parent.empty())
+          out[std::string(parent)].children.push_back(ReplyReader::reference(name, path.data(), busName));
+        Known& slot = out[std::string(path)];
+        k.children = std::move(slot.children);
+        slot = std::move(k);
+      });
+  if (!read) return std::nullopt;
   return ToldSubtree{std::move(out), fingerprint.value()};
+}
+
+// The fingerprint `subtreeOf` would give the answer, read without keeping
+// anything of it: for a part whose kept answer may stand.
+std::optional<uint64_t> fingerprintOf(sd_bus_message* reply, std::string_view rootPath) {
+  AnswerFingerprint fingerprint;
+  if (!walkTold(reply, rootPath, [&](const char* name, std::string_view path, std::string_view, PropertyViews&& p) {
+        addTold(fingerprint, name, path, p);
+      }))
+    return std::nullopt;
+  return fingerprint.value();
 }
 
 }  // namespace
 
 void AtspiAccessibility::learnSubtrees(const std::vector<Part>& roots, int timeoutMs, KnownSubtree& known,
                                        std::unordered_map<std::string, ToldPart>& toldRoots,
-                                       const std::vector<PartList>* lists) {
+                                       const std::vector<PartList>* lists, const StandsAsKept& standsAsKept) {
   std::vector<const Element*> asking;
   std::vector<PartList> askedList;
   std::vector<bool> attributesAsked;
@@ -705,7 +737,14 @@ void AtspiAccessibility::learnSubtrees(const std::vector<Part>& roots, int timeo
       subtreeCalls_[asking[i]->busName] = false;
     }
     if (replies[i].failure != Failure::none) continue;
-    auto told = subtreeOf(replies[i].message.get(), asking[i]->busName, asking[i]->path, attributesAsked[i]);
+    sd_bus_message* m = replies[i].message.get();
+    // Most parts asked again tell what they told before: their answer is
+    // held against the kept one before anything is made of it.
+    if (standsAsKept && !attributesAsked[i]) {
+      const auto fingerprint = fingerprintOf(m, asking[i]->path);
+      if (!fingerprint || standsAsKept(*asking[i], *fingerprint) || sd_bus_message_rewind(m, 1) < 0) continue;
+    }
+    auto told = subtreeOf(m, asking[i]->busName, asking[i]->path, attributesAsked[i]);
     if (!told) continue;
     // The next read asks for this part first, if its size still fits.
     const Element& root = *asking[i];
@@ -1297,22 +1336,21 @@ std::vector<AXElement> AtspiAccessibility::children(const Element& parent, const
         earlyAt.push_back(i);
       }
       if (!early.empty()) {
-        learnSubtrees(early, parent.timeoutMs->load(), known, toldRoots, &earlyLists);
         // A part that told just what its kept answer was made of stands as
-        // kept: nothing of it is made again. Heard: structure events heard
-        // from here on forget it as they would a part kept now.
+        // kept: nothing of it is made again (attributes told again are held
+        // against nothing: the part is made again). Heard: structure events
+        // heard from here on forget it as they would a part kept now.
+        std::unordered_map<const Element*, size_t> madeAt;
+        for (const size_t i : earlyAt) madeAt.emplace(made[i].get(), i);
         std::optional<bool> heard;
-        for (const size_t i : earlyAt) {
-          const auto& c = made[i];
-          // Attributes told again are held against nothing: the part is made again.
-          auto told = toldRoots.find(c->path);
-          if (told == toldRoots.end() || told->second.attributesAsked) continue;
+        const StandsAsKept stands = [&](const Element& root, uint64_t fingerprint) {
           if (!heard) heard = structure_.since(*from).whole;
-          if (auto kept = parts_.renew(ObjectMirror::key(c->busName, c->path), told->second.fingerprint, now, *heard)) {
-            reused[i] = std::move(kept);
-            toldRoots.erase(told);
-          }
-        }
+          auto kept = parts_.renew(ObjectMirror::key(root.busName, root.path), fingerprint, now, *heard);
+          if (!kept) return false;
+          reused[madeAt.at(&root)] = std::move(kept);
+          return true;
+        };
+        learnSubtrees(early, parent.timeoutMs->load(), known, toldRoots, &earlyLists, stands);
       }
     }
     std::vector<const Element*> asked;

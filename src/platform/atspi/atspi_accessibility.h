@@ -125,9 +125,13 @@ class AtspiAccessibility : public Accessibility {
   };
   // Asks for the subtrees of `roots` in one volley and adds what they tell
   // to `known`; the path of each root told, with what it told, to `told`.
-  // `lists`: what lists each root, when known.
+  // `lists`: what lists each root, when known. `standsAsKept`: whether a
+  // root asked only what may have changed, whose answer has the fingerprint
+  // given, stands as kept; such a part is read no further.
+  using StandsAsKept = std::function<bool(const Element& root, uint64_t fingerprint)>;
   void learnSubtrees(const std::vector<Part>& roots, int timeoutMs, KnownSubtree& known,
-                     std::unordered_map<std::string, ToldPart>& toldRoots, const std::vector<PartList>* lists = nullptr);
+                     std::unordered_map<std::string, ToldPart>& toldRoots, const std::vector<PartList>* lists = nullptr,
+                     const StandsAsKept& standsAsKept = {});
   // Parts just told whose objects' roles are asked by membership: each
   // root, and the paths of the objects below it.
   struct RolesAsked {

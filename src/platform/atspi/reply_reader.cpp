@@ -9,7 +9,8 @@ namespace zel::platform::atspi {
 
 namespace {
 
-std::string text(const char* s) { return boundedText(s ? s : "", limits.busText); }
+std::string_view view(const char* s) { return boundedText(s ? s : "", limits.busText); }
+std::string text(const char* s) { return std::string(view(s)); }
 
 // The entries of an a{ss} the message stands at, into `out`.
 bool readStringMap(sd_bus_message* m, std::map<std::string, std::string>& out) {
@@ -27,7 +28,7 @@ bool readStringMap(sd_bus_message* m, std::map<std::string, std::string>& out) {
 }
 
 // The a{sv} the message stands at.
-bool readProperties(sd_bus_message* m, ObjectProperties& out) {
+bool readProperties(sd_bus_message* m, PropertyViews& out) {
   if (sd_bus_message_enter_container(m, 'a', "{sv}") <= 0) return false;
   int r;
   while ((r = sd_bus_message_enter_container(m, 'e', "sv")) > 0) {
@@ -44,7 +45,7 @@ bool readProperties(sd_bus_message* m, ObjectProperties& out) {
       if (sd_bus_message_enter_container(m, 'v', "s") <= 0 || sd_bus_message_read_basic(m, 's', &s) <= 0 ||
           sd_bus_message_exit_container(m) < 0)
         return false;
-      (which == "Name" ? out.name : out.description) = text(s);
+      (which == "Name" ? out.name : out.description) = view(s);
     } else if (which == "ChildCount" && inside == "i") {
       int32_t n = 0;
       if (sd_bus_message_enter_container(m, 'v', "i") <= 0 || sd_bus_message_read_basic(m, 'i', &n) <= 0 ||
@@ -158,8 +159,13 @@ std::optional<std::vector<ChildReference>> ReplyReader::related(sd_bus_message* 
 
 std::optional<ObjectProperties> ReplyReader::properties(sd_bus_message* m) {
   if (!m || sd_bus_message_has_signature(m, "a{sv}") <= 0) return std::nullopt;
+  PropertyViews views;
+  if (!readProperties(m, views)) return std::nullopt;
   ObjectProperties out;
-  if (!readProperties(m, out)) return std::nullopt;
+  if (views.name) out.name.emplace(*views.name);
+  if (views.description) out.description.emplace(*views.description);
+  out.childCount = views.childCount;
+  out.attributes = std::move(views.attributes);
   return out;
 }
 
@@ -181,7 +187,7 @@ bool ReplyReader::subtree(sd_bus_message* m, size_t most, const TreeEntry& each)
     if (++n > most) return false;
     const char* name = nullptr;
     const char* path = nullptr;
-    ObjectProperties properties;
+    PropertyViews properties;
     if (sd_bus_message_enter_container(m, 'r', "so") <= 0 || sd_bus_message_read_basic(m, 's', &name) <= 0 ||
         sd_bus_message_read_basic(m, 'o', &path) <= 0 || sd_bus_message_exit_container(m) < 0 ||
         !readProperties(m, properties) || sd_bus_message_exit_container(m) < 0)

@@ -9,6 +9,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/atspi/bus.h"
@@ -21,6 +22,14 @@ namespace zel::platform::atspi {
 // is left out.
 struct ObjectProperties {
   std::optional<std::string> name, description;
+  std::optional<int32_t> childCount;
+  std::optional<std::map<std::string, std::string>> attributes;
+};
+
+// The same with its texts as views into the message (valid while it is),
+// cut as `ObjectProperties`' are: what only looks at the texts copies none.
+struct PropertyViews {
+  std::optional<std::string_view> name, description;
   std::optional<int32_t> childCount;
   std::optional<std::map<std::string, std::string>> attributes;
 };
@@ -58,7 +67,7 @@ struct ReplyReader {
   // "a((so)a{sv})", a subtree in pre-order: `each` is told every entry in
   // turn. False when the reply has another shape or more than `most`
   // entries, or `each` said false.
-  using TreeEntry = std::function<bool(const char* busName, const char* path, ObjectProperties&& properties)>;
+  using TreeEntry = std::function<bool(const char* busName, const char* path, PropertyViews&& properties)>;
   static bool subtree(sd_bus_message* m, size_t most, const TreeEntry& each);
 };
 

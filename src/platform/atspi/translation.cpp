@@ -484,12 +484,11 @@ bool hiddenInDeck(const Toolkit& toolkit, const AtspiNode& parent, const AtspiNo
   return hasClass(classes, toolkit.deckClass) && !hasClass(classes, toolkit.shownClass);
 }
 
-std::string boundedText(std::string text, size_t longest) {
+std::string_view boundedText(std::string_view text, size_t longest) {
   if (text.size() <= longest) return text;
   size_t end = longest;
   while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) --end;
-  text.resize(end);
-  return text;
+  return text.substr(0, end);
 }
 
 }  // namespace zel::platform::atspi

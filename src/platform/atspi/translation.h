@@ -121,6 +121,6 @@ bool hiddenInDeck(const Toolkit& toolkit, const AtspiNode& parent, const AtspiNo
 bool isDeckContainer(const Toolkit& toolkit, const AtspiNode& node);
 
 // At most `longest` bytes of `text`, cut at a character boundary.
-std::string boundedText(std::string text, size_t longest);
+std::string_view boundedText(std::string_view text, size_t longest);
 
 }  // namespace zel::platform::atspi
