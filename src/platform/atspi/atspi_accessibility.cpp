@@ -332,6 +332,8 @@ std::vector<std::shared_ptr<AtspiAccessibility::Fetched>> AtspiAccessibility::fe
   // its object since it was asked; this read's answers hold from here on.
   const uint64_t heardFrom = structure_.mark();
   std::vector<KeptText> keptText(elements.size());
+  std::vector<std::optional<uint64_t>> keptPopup(elements.size());  // as `MirroredObject::quietPopupFrom`
+  std::vector<char> popupStands(elements.size(), 0);
   std::vector<char> textAsked(elements.size(), 0);    // and answered
   std::vector<char> textLacking(elements.size(), 0);  // the object said it has no text
   const auto now = now_();
@@ -367,6 +369,7 @@ std::vector<std::shared_ptr<AtspiAccessibility::Fetched>> AtspiAccessibility::fe
         if (!attributed.back()) f->node.attributes = kept->attributes;
         attributed.back() = true;
         keptText[out.size()] = kept->text;
+        if (e->topLevel) keptPopup[out.size()] = kept->quietPopupFrom;
       }
     out.push_back(std::move(f));
   }
@@ -376,11 +379,27 @@ std::vector<std::shared_ptr<AtspiAccessibility::Fetched>> AtspiAccessibility::fe
   std::optional<uint64_t> oldest;
   for (const KeptText& t : keptText)
     if (t.kind == KeptText::Kind::marks) oldest = std::min(oldest.value_or(t.heardFrom), t.heardFrom);
+  for (const auto& from : keptPopup)
+    if (from) oldest = std::min(oldest.value_or(*from), *from);
   std::optional<StructureEvents::Heard> heardSince;
   std::unordered_set<std::string> namedSince;
   if (oldest) {
     heardSince = structure_.since(*oldest);
     namedSince.insert(heardSince->keys.begin(), heardSince->keys.end());
+  }
+  // A pop-up's frame stands as nameless and inactive while no event named it
+  // since: asked nothing, it is left out of the windows as ever. Chromium
+  // keeps one for each of its pop-ups, several a window, and asking each its
+  // name and state was a third of a steady read's calls with 20 windows.
+  for (size_t i = 0; i < elements.size(); ++i) {
+    if (!keptPopup[i] || !heardSince->whole) continue;
+    const Element& e = *elements[i];
+    if (namedSince.contains(ObjectMirror::key(e.busName, e.path))) continue;
+    popupStands[i] = 1;
+    Fetched& f = *out[i];
+    f.node.name.clear();
+    f.node.active = false;
+    f.childCount = 0;
   }
   const auto textStands = [&](size_t i) {
     const KeptText& kept = keptText[i];
@@ -490,6 +509,7 @@ std::vector<std::shared_ptr<AtspiAccessibility::Fetched>> AtspiAccessibility::fe
       calls.push_back({bus, path, interface, method, arguments});
       mark(*out[i], what);
     };
+    if (popupStands[i]) continue;
     if (!typed[i]) ask(Asked::role, accessibleInterface, "GetRole");
     if (!attributed[i]) ask(Asked::attributes, accessibleInterface, "GetAttributes");
     if (!told[i])
@@ -521,7 +541,7 @@ std::vector<std::shared_ptr<AtspiAccessibility::Fetched>> AtspiAccessibility::fe
   for (size_t i = 0; i < elements.size(); ++i) {
     const Element& e = *elements[i];
     const Fetched& f = *out[i];
-    if (f.failure != Failure::none) continue;
+    if (f.failure != Failure::none || popupStands[i]) continue;
     const std::string& role = f.node.role;
     auto ask = [&](Asked what, const char* interface, const char* method, GVariant* arguments = nullptr) {
       asked.emplace_back(i, what);
@@ -581,12 +601,16 @@ std::vector<std::shared_ptr<AtspiAccessibility::Fetched>> AtspiAccessibility::fe
     const std::chrono::duration<double> settle(limits.marksSettle);
     if (textLacking[i]) text = KeptText::of(std::nullopt, f.childCount, heardFrom, now, text, settle);
     else if (textAsked[i]) text = KeptText::of(f.node.text, f.childCount, heardFrom, now, text, settle);
-    if (remembered[i] && text == keptText[i]) continue;
+    std::optional<uint64_t> quietPopup = keptPopup[i];
+    if (!popupStands[i])
+      quietPopup = popup(e, f) && !f.node.active ? std::optional<uint64_t>(heardFrom) : std::nullopt;
+    if (remembered[i] && text == keptText[i] && quietPopup == keptPopup[i]) continue;
     const std::string key = ObjectMirror::key(e.busName, e.path);
     if (remembered[i]) {
       if (auto kept = mirror_.find(key, now)) {
         auto changed = std::make_shared<MirroredObject>(*kept);
         changed->text = text;
+        changed->quietPopupFrom = quietPopup;
         mirror_.keep(key, std::move(changed), now);
       }
       continue;
@@ -595,6 +619,7 @@ std::vector<std::shared_ptr<AtspiAccessibility::Fetched>> AtspiAccessibility::fe
     kept->role = f.node.role;
     kept->attributes = f.node.attributes;
     kept->text = text;
+    kept->quietPopupFrom = quietPopup;
     mirror_.keep(key, std::move(kept), now);
   }
   return out;

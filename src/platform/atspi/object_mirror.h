@@ -18,6 +18,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <unordered_map>
 
@@ -41,6 +42,10 @@ struct MirroredObject {
   // part's root; 0 when it never was.
   size_t partSize = 0;
   KeptText text;
+  // A frame of the application's own for a pop-up, nameless and inactive
+  // when asked after this structure events' mark: it stands so, unasked,
+  // until an event names it (it is made active, or gains a child).
+  std::optional<uint64_t> quietPopupFrom;
 };
 
 class ObjectMirror {

@@ -13,6 +13,9 @@ namespace {
 
 constexpr const char* eventInterface = "org.a11y.atspi.Event.Object";
 constexpr const char* eventMember = "ChildrenChanged";
+// A window or a pop-up's frame made active or inactive: the state-changed
+// event of that one state (the bus hands this connection no other).
+constexpr const char* activeMember = "StateChanged";
 
 }  // namespace
 
@@ -43,12 +46,14 @@ struct StructureEvents::State {
 namespace {
 
 // On the connection's own thread, for every message it receives: a
-// children-changed event is noted by its sender and path and goes no further.
+// children-changed or active-state event is noted by its sender and path and
+// goes no further.
 GDBusMessage* takeEvent(GDBusConnection*, GDBusMessage* message, gboolean incoming, gpointer data) {
   if (!incoming || g_dbus_message_get_message_type(message) != G_DBUS_MESSAGE_TYPE_SIGNAL) return message;
   const char* interface = g_dbus_message_get_interface(message);
   const char* member = g_dbus_message_get_member(message);
-  if (!interface || !member || std::strcmp(interface, eventInterface) != 0 || std::strcmp(member, eventMember) != 0)
+  if (!interface || !member || std::strcmp(interface, eventInterface) != 0 ||
+      (std::strcmp(member, eventMember) != 0 && std::strcmp(member, activeMember) != 0))
     return message;
   const char* sender = g_dbus_message_get_sender(message);
   const char* path = g_dbus_message_get_path(message);
@@ -103,19 +108,28 @@ void StructureEvents::listen() {
     }
   }
   // The filter first, so that no event the applications send once asked
-  // for them is missed; then the bus's rule, which hands this connection
-  // children-changed events and no other; then the applications are asked
-  // to send them (they send only events somebody registered for).
+  // for them is missed; then the bus's rules, which hand this connection
+  // children-changed and active-state events and no other; then the
+  // applications are asked to send them (they send only events somebody
+  // registered for).
   const uint64_t from = mark();
   const guint filter =
       g_dbus_connection_add_filter(c, &takeEvent, new std::shared_ptr<State>(state_), &releaseState);
   const std::string rule =
       std::string("type='signal',interface='") + eventInterface + "',member='" + eventMember + "'";
+  const std::string activeRule =
+      std::string("type='signal',interface='") + eventInterface + "',member='" + activeMember + "',arg0='active'";
   const char* noProperties[] = {nullptr};
-  const bool ok = callOk(c, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", "AddMatch",
-                         g_variant_new("(s)", rule.c_str())) &&
-                  callOk(c, "org.a11y.atspi.Registry", "/org/a11y/atspi/registry", "org.a11y.atspi.Registry",
-                         "RegisterEvent", g_variant_new("(s^ass)", "object:children-changed", noProperties, ""));
+  const auto match = [&](const std::string& r) {
+    return callOk(c, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", "AddMatch",
+                  g_variant_new("(s)", r.c_str()));
+  };
+  const auto registerFor = [&](const char* event) {
+    return callOk(c, "org.a11y.atspi.Registry", "/org/a11y/atspi/registry", "org.a11y.atspi.Registry",
+                  "RegisterEvent", g_variant_new("(s^ass)", event, noProperties, ""));
+  };
+  const bool ok = match(rule) && match(activeRule) && registerFor("object:children-changed") &&
+                  registerFor("object:state-changed:active");
   GDBusConnection* old = nullptr;
   guint oldFilter = 0;
   {

@@ -1,9 +1,11 @@
 #pragma once
 // Which objects had children added or removed: AT-SPI's children-changed
 // event, whose only data is the object, an index and the child added or
-// removed. It carries no text; name and text changes are never asked for
-// (they would bring every window's text, private ones included), so the bus
-// hands this connection nothing else of the kind. A page part kept whole by
+// removed; and which were made active or inactive (the state-changed event
+// of that one state: the object, the state's name and a flag; a pop-up's
+// frame shown or gone). Neither carries text; name and text changes are
+// never asked for (they would bring every window's text, private ones
+// included), so the bus hands this connection nothing else of the kind. A page part kept whole by
 // an earlier read (`part_memo.h`) is asked again as soon as anything in it
 // gains or loses a child, and no question need be asked to learn that it
 // did not.
@@ -44,7 +46,7 @@ class StructureEvents {
   uint64_t mark() const;
 
   struct Heard {
-    // The objects (`ObjectMirror::key`) whose children changed.
+    // The objects (`ObjectMirror::key`) whose children or active state changed.
     std::vector<std::string> keys;
     // False when some events may have been missed: not listening all along,
     // or more came than are kept. Then nothing may be trusted unchanged.
