@@ -280,7 +280,9 @@ def main():
         read_bench(desktop, browser)
         to_front(desktop, CHAT)
         serve(desktop, "the long chat " + WHERE, serve_seconds, record=PERF)
-        serve_calls(desktop, min(serve_seconds, 15))
+        # 30 s: a read in the first seconds still asks Firefox's texts of marks
+        # alone again before they stand; the median is of the reads after.
+        serve_calls(desktop, min(serve_seconds, 30))
         # A chat of everyday length: what the agent costs while the user reads.
         desktop.stop(browser)
         if FIREFOX:

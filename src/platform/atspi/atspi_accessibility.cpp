@@ -389,8 +389,8 @@ std::vector<std::shared_ptr<AtspiAccessibility::Fetched>> AtspiAccessibility::fe
   }
   // A pop-up's frame stands as nameless and inactive while no event named it
   // since: asked nothing, it is left out of the windows as ever. Chromium
-  // keeps one for each of its pop-ups, several a window, and asking each its
-  // name and state was a third of a steady read's calls with 20 windows.
+  // keeps one for each of its pop-ups, two or more a window: asking each its
+  // name and state was an eighth of a steady read's calls with 20 windows.
   for (size_t i = 0; i < elements.size(); ++i) {
     if (!keptPopup[i] || !heardSince->whole) continue;
     const Element& e = *elements[i];
@@ -589,6 +589,7 @@ std::vector<std::shared_ptr<AtspiAccessibility::Fetched>> AtspiAccessibility::fe
   }
   if (!calls.empty()) volley(asked, std::move(calls));
 
+  const std::chrono::duration<double> settle(limits.marksSettle);
   for (size_t i = 0; i < out.size(); ++i) {
     Fetched& f = *out[i];
     f.readable = f.failure == Failure::none;
@@ -598,7 +599,6 @@ std::vector<std::shared_ptr<AtspiAccessibility::Fetched>> AtspiAccessibility::fe
     const Element& e = *elements[i];
     if (incomplete[i] || !mirrored(e) || isDeckContainer(*e.toolkit, f.node)) continue;
     KeptText text = keptText[i];
-    const std::chrono::duration<double> settle(limits.marksSettle);
     if (textLacking[i]) text = KeptText::of(std::nullopt, f.childCount, heardFrom, now, text, settle);
     else if (textAsked[i]) text = KeptText::of(f.node.text, f.childCount, heardFrom, now, text, settle);
     std::optional<uint64_t> quietPopup = keptPopup[i];
