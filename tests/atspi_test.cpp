@@ -916,6 +916,39 @@ TEST(RoleMembership, EachObjectsRoleIsTheBitsOfTheListsItIsIn) {
   EXPECT_TRUE(RoleMembership::roles(part, lists).empty());
 }
 
+TEST(RoleMembership, AListCutAtAChunkGoesOnFromThePartItsLastObjectIsIn) {
+  using Goes = RoleMembership::Goes;
+  // A list of three parts: /t1 (objects /a, /b), /t2 (/c), /t3 (/d).
+  const std::unordered_map<std::string, std::string> partOf{
+      {"/t1", "/t1"}, {"/a", "/t1"}, {"/b", "/t1"}, {"/t2", "/t2"}, {"/c", "/t2"}, {"/t3", "/t3"}, {"/d", "/t3"}};
+  const std::string t1 = "/t1", t2 = "/t2";
+  struct Case {
+    const char* what;
+    std::vector<ChildReference> listed;
+    size_t answered;
+    const std::string* from;
+    Goes goes;
+    const char* onFrom;
+  };
+  const std::vector<Case> cases{
+      {"shorter than a chunk: done", {{"", "/a"}}, 1, nullptr, Goes::done, nullptr},
+      {"cut in a part: on from it", {{"", "/a"}, {"", "/b"}}, 2, nullptr, Goes::on, "/t1"},
+      {"cut at a part's root: on from it", {{"", "/a"}, {"", "/t2"}}, 2, &t1, Goes::on, "/t2"},
+      {"cut in the part it went on from: no headway", {{"", "/c"}, {"", "/c"}}, 2, &t2, Goes::failed, nullptr},
+      {"last object in no part told", {{"", "/a"}, {"", "/new"}}, 2, nullptr, Goes::failed, nullptr},
+      {"last object of another application", {{"", "/a"}, {":1.9", "/b"}}, 2, nullptr, Goes::failed, nullptr},
+      {"empty and cut", {}, 2, nullptr, Goes::failed, nullptr},
+  };
+  for (const auto& c : cases) {
+    const std::string* onFrom = nullptr;
+    EXPECT_EQ(RoleMembership::next(c.listed, c.answered, 2, partOf, c.from, onFrom), c.goes) << c.what;
+    if (c.onFrom) {
+      ASSERT_NE(onFrom, nullptr) << c.what;
+      EXPECT_EQ(*onFrom, c.onFrom) << c.what;
+    }
+  }
+}
+
 TEST(Processes, LanguagesComeFromTheLocaleVariables) {
   using Env = std::map<std::string, std::string>;
   const std::vector<std::pair<Env, std::optional<std::string>>> cases = {

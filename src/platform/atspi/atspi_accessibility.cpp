@@ -778,7 +778,8 @@ void AtspiAccessibility::learnSubtrees(const std::vector<Part>& roots, int timeo
     if (attributesAsked[i]) {
       // A root not read by calls of its own is asked its role with the
       // rest, where the call lists it (at the list that lists it).
-      RolesAsked& r = fresh.emplace_back(RolesAsked{&root, {}});
+      RolesAsked& r = fresh.emplace_back();
+      r.root = &root;
       r.objects.reserve(told->objects.size());
       for (const auto& [path, k] : told->objects)
         if (path != root.path || !root.prefetched) r.objects.push_back(path);
@@ -800,9 +801,20 @@ void AtspiAccessibility::learnSubtrees(const std::vector<Part>& roots, int timeo
     size_t objects = 0;
     for (size_t k : members) objects += fresh[k].objects.size();
     if (objects > limits.roleMatchesListMost) continue;
-    RolesAsked& r = rolesAsked.emplace_back(RolesAsked{list, {}, objects > limits.roleMatchesMost});
+    RolesAsked& r = rolesAsked.emplace_back();
+    r.root = list;
+    r.oneAtATime = objects > limits.roleMatchesMost;
+    r.objects.reserve(objects);
+    r.partOf.reserve(objects + members.size());
     for (size_t k : members) {
-      std::move(fresh[k].objects.begin(), fresh[k].objects.end(), std::back_inserter(r.objects));
+      const std::string& root = fresh[k].root->path;
+      r.partOf.emplace(root, root);
+      for (const std::string& path : fresh[k].objects) {
+        r.objects.push_back(path);
+        r.partOf.emplace(path, root);
+      }
+      if (fresh[k].objects.size() >= limits.roleMatchesFrom && fresh[k].objects.size() <= limits.roleMatchesMost)
+        r.parts.push_back(std::move(fresh[k]));
       asked[k] = true;
     }
   }
@@ -826,58 +838,105 @@ void AtspiAccessibility::markPartSize(const Element& root, size_t objects) {
 
 void AtspiAccessibility::learnRoles(const std::vector<RolesAsked>& parts, int timeoutMs, KnownSubtree& known) {
   if (parts.empty()) return;
+  constexpr unsigned bits = RoleMembership::bits;
+  const auto chunk = static_cast<int32_t>(limits.roleMatchesChunk);
   std::vector<std::vector<int32_t>> words;
-  for (unsigned bit = 0; bit < RoleMembership::bits; ++bit) words.push_back(RoleMembership::rolesWithBit(bit));
+  for (unsigned bit = 0; bit < bits; ++bit) words.push_back(RoleMembership::rolesWithBit(bit));
+  const auto roles = [&](unsigned bit) {
+    return g_variant_new_fixed_array(G_VARIANT_TYPE_INT32, words[bit].data(), words[bit].size(), sizeof(int32_t));
+  };
+  // Below the children too, in the order of the tree, at most a chunk.
   const auto call = [&](const RolesAsked& p, unsigned bit) {
-    // Below the children too, in the order of the tree.
-    const auto& set = words[bit];
     return Call{p.root->busName, p.root->path, "org.a11y.atspi.Collection", "GetMatches",
-                g_variant_new_parsed("((@ai [], 1, @a{ss} {}, 1, %@ai, 2, @as [], 1, false), @u 1, 0, true)",
-                                     g_variant_new_fixed_array(G_VARIANT_TYPE_INT32, set.data(), set.size(),
-                                                               sizeof(int32_t)))};
+                g_variant_new_parsed("((@ai [], 1, @a{ss} {}, 1, %@ai, 2, @as [], 1, false), @u 1, %i, true)",
+                                     roles(bit), chunk)};
+  };
+  // On from the part `from` of a list: the objects below it and those of
+  // the parts after it, in the order of the tree, at most a chunk (the part
+  // itself is not listed: the call before, which reached into it, did).
+  const auto onFromCall = [&](const RolesAsked& p, unsigned bit, const std::string& from) {
+    return Call{p.root->busName, p.root->path, "org.a11y.atspi.Collection", "GetMatchesFrom",
+                g_variant_new_parsed("(%o, (@ai [], 1, @a{ss} {}, 1, %@ai, 2, @as [], 1, false), @u 1, %u, %i, true)",
+                                     from.c_str(), roles(bit), uint32_t(ATSPI_Collection_TREE_RESTRICT_SIBLING),
+                                     chunk)};
   };
   // Each part's lists, by bit. A reply is read into its list as soon as it
   // comes: a reply held holds its connection, and the next call would open
   // another (each a connection the browser sets up and keeps state for).
-  std::vector<std::optional<std::vector<Reference>>> listed(parts.size() * RoleMembership::bits);
-  const auto list = [&](size_t i, const Reply& r) {
-    auto refs = r.failure == Failure::none && r.message
-                    ? ReplyReader::references(r.message.get(), parts[i].root->busName)
-                    : std::nullopt;
-    // A list cut at its bound is no list of the part.
-    if (refs && refs->size() >= limits.busListItems) refs.reset();
-    return refs;
+  std::vector<std::optional<std::vector<Reference>>> listed(parts.size() * bits);
+  const auto read = [&](size_t i, const Reply& r) {
+    return r.failure == Failure::none && r.message ? ReplyReader::references(r.message.get(), parts[i].root->busName)
+                                                   : std::nullopt;
+  };
+  // A list cut at a chunk goes on from the part its last object is in, one
+  // call at a time; a part's list cut so, or one that makes no headway, is
+  // no list.
+  const auto goOn = [&](size_t i, unsigned bit, size_t answered) {
+    auto& l = listed[i * bits + bit];
+    const std::string* from = nullptr;
+    while (l) {
+      const std::string* onFrom = nullptr;
+      const auto goes = RoleMembership::next(*l, answered, limits.roleMatchesChunk, parts[i].partOf, from, onFrom);
+      if (goes == RoleMembership::Goes::done) break;
+      if (goes == RoleMembership::Goes::failed) {
+        l.reset();
+        break;
+      }
+      from = onFrom;
+      auto one = send({onFromCall(parts[i], bit, *from)}, timeoutMs);
+      auto more = one.size() == 1 ? read(i, one[0]) : std::nullopt;
+      if (!more || l->size() + more->size() >= limits.busListItems) {
+        l.reset();
+        break;
+      }
+      answered = more->size();
+      std::move(more->begin(), more->end(), std::back_inserter(*l));
+    }
   };
   std::vector<Call> calls;
   std::vector<size_t> at;  // where each call's list goes
   for (size_t i = 0; i < parts.size(); ++i)
-    for (unsigned bit = 0; !parts[i].oneAtATime && bit < RoleMembership::bits; ++bit) {
+    for (unsigned bit = 0; !parts[i].oneAtATime && bit < bits; ++bit) {
       calls.push_back(call(parts[i], bit));
-      at.push_back(i * RoleMembership::bits + bit);
+      at.push_back(i * bits + bit);
     }
   if (!calls.empty()) {
     auto together = send(std::move(calls), timeoutMs);
     if (together.size() != at.size()) return;
-    for (size_t k = 0; k < at.size(); ++k) listed[at[k]] = list(at[k] / RoleMembership::bits, together[k]);
+    std::vector<size_t> sizes(at.size());
+    for (size_t k = 0; k < at.size(); ++k) {
+      listed[at[k]] = read(at[k] / bits, together[k]);
+      sizes[k] = listed[at[k]] ? listed[at[k]]->size() : 0;
+    }
+    together.clear();
+    for (size_t k = 0; k < at.size(); ++k) goOn(at[k] / bits, at[k] % bits, sizes[k]);
   }
-  // A long list's calls each hold the browser for most of a timeout: sent
-  // together, the last would wait out its own behind the others. The first
-  // that fails ends them; the list learns no roles.
+  // A long list's calls each may hold the browser for a good part of a
+  // timeout: sent together, the last would wait out its own behind the
+  // others. The first list that fails ends the list's calls.
   for (size_t i = 0; i < parts.size(); ++i)
-    for (unsigned bit = 0; parts[i].oneAtATime && bit < RoleMembership::bits; ++bit) {
+    for (unsigned bit = 0; parts[i].oneAtATime && bit < bits; ++bit) {
       auto one = send({call(parts[i], bit)}, timeoutMs);
       if (one.size() != 1) return;
-      auto& l = listed[i * RoleMembership::bits + bit];
-      l = list(i, one[0]);
+      auto& l = listed[i * bits + bit];
+      l = read(i, one[0]);
+      one.clear();
+      goOn(i, bit, l ? l->size() : 0);
       if (!l) break;
     }
+  std::vector<const RolesAsked*> again;  // lists that failed, asked part by part
   for (size_t i = 0; i < parts.size(); ++i) {
     std::vector<std::optional<std::vector<Reference>>> lists(
-        std::make_move_iterator(listed.begin() + static_cast<ptrdiff_t>(i * RoleMembership::bits)),
-        std::make_move_iterator(listed.begin() + static_cast<ptrdiff_t>((i + 1) * RoleMembership::bits)));
+        std::make_move_iterator(listed.begin() + static_cast<ptrdiff_t>(i * bits)),
+        std::make_move_iterator(listed.begin() + static_cast<ptrdiff_t>((i + 1) * bits)));
+    if (!parts[i].parts.empty() && std::any_of(lists.begin(), lists.end(), [](const auto& l) { return !l; })) {
+      again.push_back(&parts[i]);
+      continue;
+    }
     for (const auto& [path, role] : RoleMembership::roles(parts[i].objects, lists))
       if (auto k = known.find(std::string(path)); k != known.end()) k->second.role = role;
   }
+  for (const RolesAsked* list : again) learnRoles(list->parts, timeoutMs, known);
 }
 
 namespace {

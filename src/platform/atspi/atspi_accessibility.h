@@ -139,12 +139,19 @@ class AtspiAccessibility : public Accessibility {
     std::vector<std::string> objects;
     // Its calls are sent one at a time (a long list: `limits.roleMatchesListMost`).
     bool oneAtATime = false;
+    // Of a list asked for all its parts: the root of the part each object
+    // is in (a root is its own), where a membership call cut at
+    // `limits.roleMatchesChunk` goes on from; and the parts, asked one by
+    // one when the list's calls fail.
+    std::unordered_map<std::string, std::string> partOf;
+    std::vector<RolesAsked> parts;
   };
   // Keeps with the root of a part (once an earlier read keeps the root) the
   // number of objects its subtree call told.
   void markPartSize(const Element& root, size_t objects);
   // Adds to `known` the role of each object of `parts` that every answer
-  // placed (`Known::role`); a part with any answer missing learns none.
+  // placed (`Known::role`); a part with any answer missing learns none, and
+  // a list with any missing has its parts asked one by one.
   void learnRoles(const std::vector<RolesAsked>& parts, int timeoutMs, KnownSubtree& known);
   // Of the children `made` (the `madeFor`th of `parents` each), the page
   // parts whose last whole answer stands: neither the newest of its list,

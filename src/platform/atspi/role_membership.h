@@ -113,6 +113,26 @@ struct RoleMembership {
     std::erase_if(out, [](const auto& kv) { return kv.second == 0; });
     return out;
   }
+
+  // Where a list of a bit goes on once an answer of `answered` objects came:
+  // each call lists at most `chunk`, and a call that listed that many is
+  // followed by one from the part (a child of the list asked, `partOf` its
+  // objects' and its own) that the last object listed is in, which lists
+  // that part and the parts after it. Done when the answer was shorter. A
+  // last object of no part told or of another application, or in the part
+  // the answer came from (more of the bit's roles in one part than a chunk:
+  // no headway), fails the list.
+  enum class Goes { done, on, failed };
+  static Goes next(const std::vector<ChildReference>& listed, size_t answered, size_t chunk,
+                   const std::unordered_map<std::string, std::string>& partOf, const std::string* from,
+                   const std::string*& onFrom) {
+    if (answered < chunk) return Goes::done;
+    if (listed.empty() || !listed.back().busName.empty()) return Goes::failed;
+    const auto it = partOf.find(listed.back().path);
+    if (it == partOf.end() || (from && *from == it->second)) return Goes::failed;
+    onFrom = &it->second;
+    return Goes::on;
+  }
 };
 
 }  // namespace zel::platform::atspi
