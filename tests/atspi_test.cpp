@@ -890,16 +890,24 @@ TEST(RoleMembership, EachObjectsRoleIsTheBitsOfTheListsItIsIn) {
     tree.emplace_back("/o/" + std::to_string(role), role);
     objects.push_back(tree.back().first);
   }
+  // A role pages are made of is told; any other is not, and its object is
+  // asked by a call of its own.
   const auto told = RoleMembership::roles(objects, answer(tree));
-  ASSERT_EQ(told.size(), objects.size());
-  for (const auto& [path, role] : tree) EXPECT_EQ(told.at(path), role) << path;
+  const auto& frequent = RoleMembership::frequent;
+  for (const auto& [path, role] : tree)
+    if (std::find(frequent.begin(), frequent.end(), role) != frequent.end())
+      EXPECT_EQ(told.at(path), role) << path;
+    else
+      EXPECT_FALSE(told.contains(path)) << path;
+  EXPECT_EQ(told.size(), frequent.size());
 
   // What a page is mostly made of is listed once per object: a browser
-  // spends most of such a call on the objects it lists.
-  const std::vector<std::pair<std::string, uint32_t>> page{
-      {"/t", ATSPI_ROLE_STATIC},   {"/p", ATSPI_ROLE_PARAGRAPH}, {"/d", ATSPI_ROLE_PANEL},
-      {"/s", ATSPI_ROLE_SECTION},  {"/i", ATSPI_ROLE_LIST_ITEM}, {"/a", ATSPI_ROLE_LINK},
-      {"/h", ATSPI_ROLE_HEADING},  {"/b", ATSPI_ROLE_PUSH_BUTTON}};
+  // spends most of such a call beyond its looking on the objects it lists.
+  const std::vector<std::pair<std::string, uint32_t>> page{{"/t", ATSPI_ROLE_STATIC},
+                                                           {"/p", ATSPI_ROLE_PARAGRAPH},
+                                                           {"/d", ATSPI_ROLE_PANEL},
+                                                           {"/s", ATSPI_ROLE_SECTION},
+                                                           {"/i", ATSPI_ROLE_LIST_ITEM}};
   size_t listed = 0;
   for (const auto& list : answer(page)) listed += list->size();
   EXPECT_EQ(listed, page.size());

@@ -7,10 +7,12 @@
 // is the code made of the lists it is in, in as many calls as a code has
 // bits whatever the part's size.
 //
-// What such a call costs the browser is mostly the objects it lists (about
-// 12 µs each in Chromium, against under 2 µs for each object it only looks
-// at), so the roles a page is made of get the codes with the fewest bits: a
-// text, a paragraph or a section is in one list only.
+// Each such call looks at every object below its root (about 2.4 µs each in
+// Chromium: 130 ms for a list of 53,500), so the codes have few bits: the
+// roles pages are made of have codes of their own, and every other role one
+// code, whose objects are asked their role by a call each. What a call
+// costs beyond that is the objects it lists, so the most frequent roles (a
+// text, a paragraph, a section) have codes of one bit and are listed once.
 
 #include "platform/atspi/object_mirror.h"
 
@@ -29,22 +31,22 @@
 namespace zel::platform::atspi {
 
 struct RoleMembership {
-  // Bits of a code: every defined role but the invalid one has a code of its own.
-  static constexpr unsigned bits = [] {
-    unsigned n = 0;
-    while ((1 << n) < ATSPI_ROLE_LAST_DEFINED) ++n;
-    return n;
-  }();
+  // Bits of a code, and the code of every role not among `frequent`: its
+  // objects are told no role (each is asked its own).
+  static constexpr unsigned bits = 5;
+  static constexpr uint32_t others = (1u << bits) - 1;
 
   // The roles pages are mostly made of, the most frequent first (Chromium
   // and Firefox, chat pages): they get the codes with the fewest bits.
-  static constexpr std::array<AtspiRole, 24> frequent{
+  static constexpr std::array<AtspiRole, others - 1> frequent{
       ATSPI_ROLE_STATIC,     ATSPI_ROLE_PANEL,        ATSPI_ROLE_PARAGRAPH,    ATSPI_ROLE_SECTION,
       ATSPI_ROLE_LIST_ITEM,  ATSPI_ROLE_LINK,         ATSPI_ROLE_HEADING,      ATSPI_ROLE_PUSH_BUTTON,
       ATSPI_ROLE_LIST,       ATSPI_ROLE_TOOL_BAR,     ATSPI_ROLE_ARTICLE,      ATSPI_ROLE_TABLE_CELL,
       ATSPI_ROLE_TABLE_ROW,  ATSPI_ROLE_COLUMN_HEADER, ATSPI_ROLE_TABLE,       ATSPI_ROLE_IMAGE,
       ATSPI_ROLE_LANDMARK,   ATSPI_ROLE_ENTRY,        ATSPI_ROLE_BLOCK_QUOTE,  ATSPI_ROLE_MARK,
-      ATSPI_ROLE_SEPARATOR,  ATSPI_ROLE_LABEL,        ATSPI_ROLE_FORM,         ATSPI_ROLE_DESCRIPTION_LIST};
+      ATSPI_ROLE_SEPARATOR,  ATSPI_ROLE_LABEL,        ATSPI_ROLE_FORM,         ATSPI_ROLE_DESCRIPTION_LIST,
+      ATSPI_ROLE_TOGGLE_BUTTON, ATSPI_ROLE_CHECK_BOX, ATSPI_ROLE_HEADER,       ATSPI_ROLE_FOOTER,
+      ATSPI_ROLE_DESCRIPTION_TERM, ATSPI_ROLE_DESCRIPTION_VALUE};
   static_assert(
       [] {
         for (size_t i = 0; i < frequent.size(); ++i)
@@ -61,17 +63,15 @@ struct RoleMembership {
   };
   static const Codes& codes() {
     static const Codes table = [] {
-      std::vector<uint32_t> byWeight;  // every code but 0, fewest bits first
-      for (uint32_t c = 1; c < (1u << bits); ++c) byWeight.push_back(c);
+      std::vector<uint32_t> byWeight;  // every code but 0 and `others`, fewest bits first
+      for (uint32_t c = 1; c < others; ++c) byWeight.push_back(c);
       std::stable_sort(byWeight.begin(), byWeight.end(),
                        [](uint32_t a, uint32_t b) { return std::popcount(a) < std::popcount(b); });
-      std::vector<uint32_t> order(frequent.begin(), frequent.end());
-      for (uint32_t r = 1; r < ATSPI_ROLE_LAST_DEFINED; ++r)
-        if (std::find(order.begin(), order.end(), r) == order.end()) order.push_back(r);
       Codes t;
-      for (size_t k = 0; k < order.size(); ++k) {
-        t.ofRole[order[k]] = byWeight[k];
-        t.roleOf[byWeight[k]] = order[k];
+      for (uint32_t r = 1; r < ATSPI_ROLE_LAST_DEFINED; ++r) t.ofRole[r] = others;
+      for (size_t k = 0; k < frequent.size(); ++k) {
+        t.ofRole[frequent[k]] = byWeight[k];
+        t.roleOf[byWeight[k]] = frequent[k];
       }
       return t;
     }();
@@ -94,9 +94,10 @@ struct RoleMembership {
   // The role of each of `objects` (paths of the root's own application)
   // from the `bits` lists, in order; a list is missing when its call was not
   // answered or its answer was cut, and then no role is told at all. An
-  // object in no list is told none (it may have gone between the calls), and
-  // so is anything listed that is not among `objects` or of another
-  // application (a reference with a bus name).
+  // object in no list is told none (it may have gone between the calls), nor
+  // one in every list (a role not among `frequent`), and so is anything
+  // listed that is not among `objects` or of another application (a
+  // reference with a bus name).
   static std::unordered_map<std::string_view, uint32_t> roles(
       const std::vector<std::string>& objects, const std::vector<std::optional<std::vector<ChildReference>>>& lists) {
     std::unordered_map<std::string_view, uint32_t> out;
