@@ -137,7 +137,7 @@ class AtspiAccessibility : public Accessibility {
   struct RolesAsked {
     const Element* root;
     std::vector<std::string> objects;
-    // Its calls are sent one at a time (a long list: `limits.roleMatchesListMost`).
+    // Its calls are sent one at a time (a list of more than `limits.roleMatchesMost` objects).
     bool oneAtATime = false;
     // Of a list asked for all its parts: the root of the part each object
     // is in (a root is its own), where a membership call cut at
