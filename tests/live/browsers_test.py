@@ -458,6 +458,54 @@ class ChangingChat(unittest.TestCase):
         self.read_at_once(desktop.firefox(desktop.firefox_profile("at-once"),
                                           ["https://claude.ai/chat/" + CLAUDE + "?driven"]), FIREFOX, "Firefox")
 
+    def test_a_window_behind_another_has_its_newest_turn_read_at_once(self):
+        """With a window manager one window of the browser is active and the
+        others are behind it. The chat's turn on screen is read at once while
+        its window is in front, and again once it is back in front; behind
+        the other window, its newest turn (an answer streaming) still is."""
+        desktop.drive_afresh()
+        manager = desktop.window_manager()
+        browser = desktop.chromium(["https://claude.ai/chat/" + CLAUDE + "?driven"], profile="behind")
+        other = "99999999-2222-4333-8444-666666666666"
+        recorder = None
+        try:
+            desktop.wait_for_window(CLAUDE, browser="Chromium")
+            for n in range(30):
+                desktop.drive({"op": "append", "text": "turn %d of a long chat" % n})
+            desktop.drive({"op": "scroll", "y": 0})
+            # Handed to the browser already running, which opens the window.
+            launcher = desktop.chromium(["--new-window", "https://claude.ai/chat/" + other], profile="behind")
+            desktop.wait_for_window(other, browser="Chromium")
+            desktop.stop(launcher)
+            fresh = lambda: json.dumps(capture("record", "--app", CHROME, **AFRESH))
+            wait_for("the long chat", lambda: "turn 29 of a long chat" in fresh(), 60, every=0.5)
+            recorder = KeptReader(CHROME, ZEL_AX_PART_RECHECK=str(self.AT_ONCE_RECHECK))
+            kept = lambda: json.dumps(recorder.read())
+            started = time.monotonic()
+            desktop.bring_to_front(CLAUDE)
+            wait_for("the chat read", lambda: "turn 29 of a long chat" in kept(), 30)
+
+            def read_at_once(step, said):
+                desktop.drive(step)
+                wait_for("the browser to show %s" % said, lambda: said in fresh(), 30, every=0.2)
+                self.assertTrue(said in kept(), "the next read after %s does not show it" % step["op"])
+            read_at_once({"op": "edit", "turn": 0, "text": "editedInFront"}, "editedInFront")
+            desktop.bring_to_front(other)
+            kept()  # a read with the chat's window behind
+            read_at_once({"op": "stream", "word": "streamedBehind"}, "streamedBehind")
+            desktop.drive({"op": "edit", "turn": 1, "text": "editedBehind"})
+            wait_for("the browser to show editedBehind", lambda: "editedBehind" in fresh(), 30, every=0.2)
+            kept()
+            desktop.bring_to_front(CLAUDE)
+            self.assertTrue("editedBehind" in kept(), "the turn on screen is not read once its window is in front")
+            # Before any part came due.
+            self.assertLess(time.monotonic() - started, self.AT_ONCE_RECHECK / 2)
+        finally:
+            if recorder:
+                recorder.close()
+            desktop.stop(browser)
+            desktop.stop(manager)
+
     def read_at_once(self, browser, app, name):
         recorder = None
         try:

@@ -466,9 +466,10 @@ class Desktop:
 
     def window_manager(self):
         """Starts a window manager on the display, which switches between
-        windows as a person's desktop does."""
-        self.start("openbox", ["openbox", "--sm-disable"])
+        windows as a person's desktop does; its process, to stop."""
+        manager = self.start("openbox", ["openbox", "--sm-disable"])
         wait_for("the window manager", lambda: self.xdotool("get_desktop") is not None, 20)
+        return manager
 
     def xdotool(self, *args):
         """xdotool's output on this display, None when it failed."""

@@ -76,6 +76,9 @@ struct AtspiAccessibility::Element : AXElementHandle {
   std::string shownIn;
   // A child of the application itself: a window, or a frame for a pop-up.
   bool topLevel = false;
+  // In a window behind another of its application's windows, the one the
+  // person is using: nobody types into it (see `keptParts`).
+  bool behind = false;
 };
 
 // One object as read, with its children once they are read ahead (the
@@ -188,6 +191,7 @@ std::shared_ptr<AtspiAccessibility::Element> AtspiAccessibility::childOf(const E
   child->inWeb = parent.inWeb || data.translation.isDocument;
   child->pageDepth = parent.inWeb ? parent.pageDepth + 1 : child->inWeb ? 1 : -1;
   child->topLevel = parent.kind == Element::Kind::application;
+  child->behind = parent.behind;
   return child;
 }
 
@@ -1158,7 +1162,10 @@ std::vector<std::optional<PartMemo<AtspiAccessibility::Fetched>::Entry>> AtspiAc
   }
   // One volley of text-free questions: which children of each list are on
   // screen, and, unless structure events would have told, how many children
-  // each kept part's root has now. Which are on screen: when the list
+  // each kept part's root has now. A list in a window behind another is not
+  // asked what it shows: nobody is typing into it, so its parts on screen
+  // are confirmed in rotation, as those off screen are; only its newest
+  // part, where an answer streams, is asked every read. Which are on screen: when the list
   // showed one run of children at the last read, the showing state of
   // those and of their two neighbours (`ShownRuns`); otherwise, or when
   // those say the view moved, the list is asked (Collection.GetMatches on
@@ -1192,7 +1199,7 @@ std::vector<std::optional<PartMemo<AtspiAccessibility::Fetched>::Entry>> AtspiAc
   for (size_t i = 0; i < made.size(); ++i) {
     if (!kept[i] || newest[madeFor[i]] == i) continue;
     const size_t k = madeFor[i];
-    if (shownAsked[k] == SIZE_MAX && !runAsked[k]) {
+    if (!parents[k]->behind && shownAsked[k] == SIZE_MAX && !runAsked[k]) {
       if (auto place = shownRuns_.find(listKey(k), childPaths(k))) {
         runAsked[k] = RunAsked{calls.size(), *place};
         for (size_t j = first[k] + place->from(); j <= first[k] + place->to(end[k] - first[k]); ++j)
@@ -1207,9 +1214,8 @@ std::vector<std::optional<PartMemo<AtspiAccessibility::Fetched>::Entry>> AtspiAc
     calls.push_back({made[i]->busName, made[i]->path, "org.freedesktop.DBus.Properties", "Get",
                      g_variant_new("(ss)", accessibleInterface, "ChildCount")});
   }
-  if (calls.empty()) return out;
   const int timeoutMs = parents.front()->timeoutMs->load();
-  auto replies = send(std::move(calls), timeoutMs);
+  auto replies = calls.empty() ? std::vector<Reply>() : send(std::move(calls), timeoutMs);
   // A question not answered leaves the part to be asked whole.
   std::vector<std::optional<std::unordered_set<std::string>>> shown(parents.size());
   std::vector<Call> again;  // the lists whose view moved
@@ -1251,8 +1257,9 @@ std::vector<std::optional<PartMemo<AtspiAccessibility::Fetched>::Entry>> AtspiAc
     if (shownAsked[k] != SIZE_MAX) listShown(k, replies[shownAsked[k]]);
   for (size_t n = 0; n < againFor.size(); ++n) listShown(againFor[n], askedAgain[n]);
   for (size_t i = 0; i < made.size(); ++i) {
-    if (!kept[i] || newest[madeFor[i]] == i || !shown[madeFor[i]] || shown[madeFor[i]]->contains(made[i]->path))
-      continue;
+    const size_t k = madeFor[i];
+    if (!kept[i] || newest[k] == i) continue;
+    if (!parents[k]->behind && (!shown[k] || shown[k]->contains(made[i]->path))) continue;
     if (!kept[i]->heard) {
       const Reply& r = replies[countAsked[i]];
       if (r.failure != Failure::none || ReplyReader::boxedInteger(r.message.get()) != kept[i]->childCount) continue;
@@ -1491,6 +1498,16 @@ std::vector<AXElement> AtspiAccessibility::children(const Element& parent, const
       read.push_back({cf, c.get(), cf, &into});
       next.push_back({c.get(), cf, cf->refs.size(), &into, needed, needed ? open.depth + 1 : 0,
                       {open.element, open.fetched->refs.size()}});
+    }
+    // The application's windows: while one of them is active (a named one,
+    // not a pop-up's frame), every other is behind it. Without a window
+    // manager none is active, and none is behind.
+    if (parent.kind == Element::Kind::application) {
+      const auto inUse = [](const std::shared_ptr<Element>& w) {
+        return w->prefetched && w->prefetched->node.active && !w->prefetched->node.name.empty();
+      };
+      if (std::any_of(made.begin(), made.end(), inUse))
+        for (const auto& w : made) w->behind = !inUse(w);
     }
     level = std::move(next);
   }
