@@ -1058,6 +1058,17 @@ std::string aloneKey(const AtspiAccessibility::Element& control, const std::stri
   return controlsKey(control, windowStamp) + "\nalone";
 }
 
+// Whether `e` is of the top of a page, above where its parts begin (its
+// landmarks and panels): kept alone, each standing while nothing says it
+// changed. Another page loaded is other objects, so no window stamp.
+bool pageTop(const AtspiAccessibility::Element& e) {
+  return e.inWeb && e.pageDepth >= 1 && e.pageDepth < limits.subtreeDepth && mirrored(e);
+}
+
+std::string pageTopKey(const AtspiAccessibility::Element& e) {
+  return ObjectMirror::key(e.busName, e.path) + "\ntop";
+}
+
 }  // namespace
 
 void AtspiAccessibility::keepControls(const std::vector<std::shared_ptr<const AtspiObject>>& list,
@@ -1444,11 +1455,41 @@ std::vector<AXElement> AtspiAccessibility::children(const Element& parent, const
         learnSubtrees(early, parent.timeoutMs->load(), known, toldRoots, &earlyLists, stands);
       }
     }
+    // The top of a page stands as an earlier read answered it while no
+    // structure event named it since and it is not due: only what is below
+    // it is read. Its name may change unheard; rotation reads it again.
+    std::optional<uint64_t> topFrom;
+    for (size_t i = 0; i < made.size(); ++i) {
+      if (reused[i] || standing[i] || !pageTop(*made[i])) continue;
+      if (!topFrom) {
+        takeStructureEvents();
+        topFrom = structure_.mark();
+      }
+      if (auto one = parts_.find(pageTopKey(*made[i]), now_()); one && one->heard) {
+        standing[i] = alone(*one->answer);
+        made[i]->standing = true;
+      }
+    }
     std::vector<const Element*> asked;
     asked.reserve(made.size());
     for (size_t i = 0; i < made.size(); ++i)
       if (!reused[i] && !standing[i]) asked.push_back(made[i].get());
     auto data = fetch(asked, parent.timeoutMs->load(), known.empty() ? nullptr : &known, ahead > 0);
+    // Kept alone for the reads to come: only what a subtree call would tell
+    // (no state, text or address, which change unheard), and only while
+    // every structure event is heard and none named it meanwhile.
+    if (topFrom) {
+      const auto since = structure_.since(*topFrom);
+      const std::unordered_set<std::string> named(since.keys.begin(), since.keys.end());
+      const auto now = now_();
+      for (size_t k = 0; k < asked.size() && since.whole; ++k) {
+        const Fetched& d = *data[k];
+        const std::string member = ObjectMirror::key(asked[k]->busName, asked[k]->path);
+        if (pageTop(*asked[k]) && d.readable && d.failure == Failure::none && !d.beyondTree &&
+            d.childCount == static_cast<int32_t>(d.refs.size()) && !named.contains(member))
+          parts_.keep(pageTopKey(*asked[k]), alone(d), d.childCount, 1, now, {member}, true, sameAnswer);
+      }
+    }
     // A root asked whole before it was read is kept by the read just made:
     // the size of its part with it, so that the next read asks it whole first.
     if (!firstWhole.empty())
