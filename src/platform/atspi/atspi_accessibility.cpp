@@ -1173,14 +1173,14 @@ std::vector<std::optional<PartMemo<AtspiAccessibility::Fetched>::Entry>> AtspiAc
   }
   // One volley of text-free questions: which children of each list are on
   // screen, and, unless structure events would have told, how many children
-  // each kept part's root has now. A list in a window behind another is not
-  // asked what it shows: nobody is typing into it, so its parts on screen
-  // are confirmed in rotation, as those off screen are; only its newest
-  // part, where an answer streams, is asked every read. Which are on screen: when the list
+  // each kept part's root has now. Which are on screen: when the list
   // showed one run of children at the last read, the showing state of
   // those and of their two neighbours (`ShownRuns`); otherwise, or when
   // those say the view moved, the list is asked (Collection.GetMatches on
-  // the showing state, not below the children).
+  // the showing state, not below the children). A list in a window behind
+  // another is not asked what it shows: nobody is typing into it, so its
+  // parts on screen are confirmed in rotation, as those off screen are;
+  // only its newest part, where an answer streams, is asked every read.
   std::vector<size_t> first(parents.size(), SIZE_MAX), end(parents.size(), 0);  // of each list's children in `made`
   for (size_t i = 0; i < made.size(); ++i) {
     first[madeFor[i]] = std::min(first[madeFor[i]], i);
