@@ -4,9 +4,14 @@
 
 #include <gtest/gtest.h>
 #include <sys/socket.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
+#include <cstring>
+#include <stdexcept>
+#include <thread>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -19,6 +24,7 @@
 #include "chat/chatgpt/chatgpt_extractor.h"
 #include "chat/claude/claude_extractor.h"
 #include "chat/grok/grok_extractor.h"
+#include "platform/atspi/app_connections.h"
 #include "platform/atspi/executable_trust.h"
 #include "platform/atspi/kept_text.h"
 #include "platform/atspi/object_mirror.h"
@@ -1206,6 +1212,117 @@ TEST_F(Replies, ASubtreeIsToldInOrderAndNoLongerThanAllowed) {
   EXPECT_EQ(seen, (std::vector<std::string>{"/org/a11y/atspi/accessible/7 turn 1", "/org/a11y/atspi/accessible/8 - 0"}));
   EXPECT_FALSE(ReplyReader::subtree(tree().get(), 1, [](auto...) { return true; }));
   EXPECT_FALSE(ReplyReader::subtree(tree().get(), 2, [](auto...) { return false; }));
+}
+
+// An application with a connection of its own, on a socket: it answers
+// "Echo" with the object's path and "Fail" with an error, and at "Close"
+// closes the connection without reading further; one connection at a time,
+// as many as are made.
+class Peer {
+ public:
+  Peer() {
+    listener_ = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_un a{};
+    a.sun_family = AF_UNIX;
+    const std::string path = (dir_ / "peer").string();
+    std::strncpy(a.sun_path, path.c_str(), sizeof a.sun_path - 1);
+    EXPECT_EQ(bind(listener_, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+    EXPECT_EQ(listen(listener_, 4), 0);
+    address_ = "unix:path=" + path;
+    thread_ = std::thread([this] { serve(); });
+  }
+  ~Peer() {
+    stop_ = true;
+    shutdown(listener_, SHUT_RDWR);  // ends a waiting accept
+    thread_.join();
+    close(listener_);
+  }
+  const std::string& address() const { return address_; }
+
+ private:
+  void serve() {
+    while (!stop_) {
+      const int fd = accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
+      if (fd < 0) return;
+      sd_bus* b = nullptr;
+      sd_id128_t id;
+      if (sd_bus_new(&b) < 0 || sd_id128_randomize(&id) < 0 || sd_bus_set_fd(b, fd, fd) < 0 ||
+          sd_bus_set_server(b, 1, id) < 0 || sd_bus_add_filter(b, nullptr, &Peer::answer, b) < 0 ||
+          sd_bus_start(b) < 0) {
+        sd_bus_close_unref(b);
+        continue;
+      }
+      while (!stop_ && sd_bus_is_open(b) > 0) {
+        const int r = sd_bus_process(b, nullptr);
+        if (r < 0) break;
+        if (r == 0) sd_bus_wait(b, 50'000);  // a while, to see `stop_`
+      }
+      sd_bus_flush_close_unref(b);
+    }
+  }
+  static int answer(sd_bus_message* m, void* bus, sd_bus_error*) {
+    if (!sd_bus_message_is_method_call(m, nullptr, nullptr)) return 0;
+    const std::string_view member = sd_bus_message_get_member(m);
+    if (member == "Close") {
+      sd_bus_flush(static_cast<sd_bus*>(bus));
+      sd_bus_close(static_cast<sd_bus*>(bus));
+    } else if (member == "Fail") {
+      sd_bus_reply_method_errorf(m, SD_BUS_ERROR_FAILED, "no");
+    } else {
+      sd_bus_reply_method_return(m, "s", sd_bus_message_get_path(m));
+    }
+    return 1;
+  }
+
+  test::TempDir dir_;
+  int listener_ = -1;
+  std::string address_;
+  std::atomic<bool> stop_{false};
+  std::thread thread_;
+};
+
+Call peerCall(const char* path, const char* method) { return {":1.1", path, "org.example.Peer", method, nullptr}; }
+
+// A volley's replies are told to its caller as they come, so that it reads
+// one while the application makes the next: each exactly once, those that
+// never came (the application closed) once the volley gave up on them, and
+// what the caller throws only after every reply is in.
+TEST(AppConnections, EachReplyIsToldOnceAndWhatTheCallerThrowsWaitsForTheVolley) {
+  Peer peer;
+  AppConnections connections;
+  const AppRoute route{peer.address(), true};
+  std::vector<Call> calls{peerCall("/a", "Echo"), peerCall("/b", "Fail"), peerCall("/c", "Close"),
+                          peerCall("/d", "Echo")};
+  std::vector<Reply> replies(calls.size());
+  std::vector<std::pair<size_t, Failure>> told;
+  std::exception_ptr thrown;
+  ASSERT_TRUE(connections.send(route, calls, {0, 1, 2, 3}, replies, 10'000,
+                               [&](size_t i, const Reply& r) { told.emplace_back(i, r.failure); }, thrown));
+  EXPECT_FALSE(thrown);
+  // The answers first, as they came; then the calls left when the
+  // connection went, in either order, failed.
+  ASSERT_EQ(told.size(), 4u);
+  std::sort(told.begin() + 2, told.end());
+  EXPECT_EQ(told[0], std::pair(size_t{0}, Failure::none));
+  EXPECT_EQ(told[1], std::pair(size_t{1}, Failure::other));
+  for (size_t k : {2, 3}) {
+    EXPECT_EQ(told[k].first, k);
+    EXPECT_NE(told[k].second, Failure::none);
+  }
+  EXPECT_EQ(ReplyReader::string(replies[0].message.get()), "/a");
+
+  std::vector<Call> more{peerCall("/e", "Echo"), peerCall("/f", "Echo")};
+  std::vector<Reply> moreReplies(more.size());
+  int calledTimes = 0;
+  ASSERT_TRUE(connections.send(route, more, {0, 1}, moreReplies, 10'000,
+                               [&](size_t, const Reply&) {
+                                 ++calledTimes;
+                                 throw std::runtime_error("the caller's own fault");
+                               },
+                               thrown));
+  EXPECT_TRUE(thrown);
+  EXPECT_EQ(calledTimes, 1);
+  EXPECT_EQ(ReplyReader::string(moreReplies[1].message.get()), "/f");
 }
 
 }  // namespace

@@ -102,6 +102,10 @@ struct Pending {
   size_t* left;
   bool* hung;
   const bool* closing;  // the connection is being closed: what still waits is gone
+  // Where it is noted as in, by its place in the volley, to be told once
+  // sd-bus is out of the way (room for every call is made beforehand).
+  std::vector<size_t>* in;
+  size_t place;
 };
 
 int replied(sd_bus_message* m, void* data, sd_bus_error*) {
@@ -115,6 +119,7 @@ int replied(sd_bus_message* m, void* data, sd_bus_error*) {
     p->reply->message.reset(sd_bus_message_ref(m));
   }
   --*p->left;
+  p->in->push_back(p->place);
   return 0;
 }
 
@@ -177,7 +182,8 @@ void AppConnections::Pool::give(const AppRoute& route, sd_bus* bus, uint64_t sin
 }
 
 bool AppConnections::send(const AppRoute& route, std::vector<Call>& calls, const std::vector<size_t>& which,
-                          std::vector<Reply>& replies, int timeoutMs) {
+                          std::vector<Reply>& replies, int timeoutMs, const Bus::Arrived& arrived,
+                          std::exception_ptr& thrown) {
   uint64_t generation;
   {
     std::lock_guard g(pool_->lock);
@@ -195,9 +201,26 @@ bool AppConnections::send(const AppRoute& route, std::vector<Call>& calls, const
   // sent fail at once instead of waiting out a timeout each.
   bool hung = false;
   bool broken = false;
+  // The replies in and not yet told, and those told.
+  std::vector<size_t> in;
+  in.reserve(which.size());
+  std::vector<char> told(which.size(), 0);
+  const auto tell = [&] {
+    for (size_t k : in) {
+      told[k] = 1;
+      if (!arrived || thrown) continue;
+      try {
+        arrived(which[k], replies[which[k]]);
+      } catch (...) {
+        thrown = std::current_exception();
+      }
+    }
+    in.clear();
+  };
   auto fail = [&](size_t k, Failure f) {
     replies[which[k]].failure = f;
     --left;
+    in.push_back(k);
   };
   auto sendMore = [&] {
     while (sent < which.size() && sent - (which.size() - left) < limits.busCallsInFlight) {
@@ -217,7 +240,7 @@ bool AppConnections::send(const AppRoute& route, std::vector<Call>& calls, const
       if (r >= 0 && arguments) r = appendChildren(m, arguments);
       if (arguments) g_variant_unref(arguments);
       if (r >= 0) {
-        auto* p = new Pending{&replies[which[k]], &left, &hung, &broken};
+        auto* p = new Pending{&replies[which[k]], &left, &hung, &broken, &in, k};
         sd_bus_slot* slot = nullptr;
         r = sd_bus_call_async(bus, &slot, m, &replied, p, timeoutUs);
         if (r < 0) {
@@ -255,6 +278,7 @@ bool AppConnections::send(const AppRoute& route, std::vector<Call>& calls, const
         deadline = Clock::now() + patience;
       }
       sendMore();
+      tell();
       continue;
     }
     if (r == 0) {
@@ -285,6 +309,11 @@ bool AppConnections::send(const AppRoute& route, std::vector<Call>& calls, const
   }
   for (size_t i : which)
     if (replies[i].message) replies[i].lease = lease;
+  // What never came (timed out, or its connection went) is told too.
+  for (size_t k : in) told[k] = 1;
+  for (size_t k = 0; k < which.size(); ++k)
+    if (!told[k]) in.push_back(k);
+  tell();
   return true;
 }
 

@@ -10,6 +10,7 @@
 // `Reply::lease`). The pool's lock is never held across a call.
 
 #include <cstdint>
+#include <exception>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -37,10 +38,12 @@ class AppConnections {
 
   // Sends the calls `which` of `calls` along `route`, at most
   // `limits.busCallsInFlight` in flight, and fills their replies; each call
-  // gives up after `timeoutMs`. False, with nothing sent, when no
-  // connection could be opened.
+  // gives up after `timeoutMs`. `arrived` is told each reply once, as it
+  // comes and at the latest before this returns (as `Bus::all` says); the
+  // first thing it throws is kept in `thrown` and it is told no more.
+  // False, with nothing sent, when no connection could be opened.
   bool send(const AppRoute& route, std::vector<Call>& calls, const std::vector<size_t>& which,
-            std::vector<Reply>& replies, int timeoutMs);
+            std::vector<Reply>& replies, int timeoutMs, const Bus::Arrived& arrived, std::exception_ptr& thrown);
   // Closes every idle connection; those in use are closed when given back.
   // For a bus started again: its names and addresses mean others now.
   void forget();

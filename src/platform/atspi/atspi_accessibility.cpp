@@ -162,11 +162,11 @@ bool AtspiAccessibility::isTrusted() { return bus_.reachable(); }
 
 uint64_t AtspiAccessibility::calls() const { return calls_.load(); }
 
-std::vector<Reply> AtspiAccessibility::send(std::vector<Call> calls, int timeoutMs) {
+std::vector<Reply> AtspiAccessibility::send(std::vector<Call> calls, int timeoutMs, const Bus::Arrived& arrived) {
   if (calls.empty()) return {};
   calls_ += calls.size();
   ++volleys_;
-  return bus_.all(std::move(calls), timeoutMs);
+  return bus_.all(std::move(calls), timeoutMs, arrived);
 }
 
 std::shared_ptr<AtspiAccessibility::Element> AtspiAccessibility::handleOf(const BusApp& app) const {
@@ -756,25 +756,25 @@ void AtspiAccessibility::learnSubtrees(const std::vector<Part>& roots, int timeo
                                 : g_variant_new_parsed("((@ai [], 0, @a{ss} {}, 0, @ai [], 0, @as [], 0, false), "
                                                        "['Name', 'Description', 'ChildCount', 'Attributes'])")});
   }
-  auto replies = send(std::move(calls), timeoutMs);
-  std::vector<RolesAsked> fresh;  // the parts new to the reads, told now
-  std::vector<PartList> freshList;
-  for (size_t i = 0; i < replies.size(); ++i) {
-    if (replies[i].failure == Failure::unsupported) {
+  // The parts new to the reads, told now, by their place in the volley.
+  std::vector<std::optional<RolesAsked>> freshAt(asking.size());
+  // Each answer is read as it comes, while the browser makes the next.
+  const auto arrived = [&](size_t i, const Reply& reply) {
+    if (reply.failure == Failure::unsupported) {
       std::lock_guard g(lock_);
       if (subtreeCalls_.size() > limits.busApplications) subtreeCalls_.clear();
       subtreeCalls_[asking[i]->busName] = false;
     }
-    if (replies[i].failure != Failure::none) continue;
-    sd_bus_message* m = replies[i].message.get();
+    if (reply.failure != Failure::none) return;
+    sd_bus_message* m = reply.message.get();
     // Most parts asked again tell what they told before: their answer is
     // held against the kept one before anything is made of it.
     if (standsAsKept && !attributesAsked[i]) {
       const auto fingerprint = fingerprintOf(m, asking[i]->path);
-      if (!fingerprint || standsAsKept(*asking[i], *fingerprint) || sd_bus_message_rewind(m, 1) < 0) continue;
+      if (!fingerprint || standsAsKept(*asking[i], *fingerprint) || sd_bus_message_rewind(m, 1) < 0) return;
     }
     auto told = subtreeOf(m, asking[i]->busName, asking[i]->path, attributesAsked[i]);
-    if (!told) continue;
+    if (!told) return;
     // The next read asks for this part first, if its size still fits.
     const Element& root = *asking[i];
     markPartSize(root, told->objects.size());
@@ -782,15 +782,22 @@ void AtspiAccessibility::learnSubtrees(const std::vector<Part>& roots, int timeo
     if (attributesAsked[i]) {
       // A root not read by calls of its own is asked its role with the
       // rest, where the call lists it (at the list that lists it).
-      RolesAsked& r = fresh.emplace_back();
+      RolesAsked& r = freshAt[i].emplace();
       r.root = &root;
       r.objects.reserve(told->objects.size());
       for (const auto& [path, k] : told->objects)
         if (path != root.path || !root.prefetched) r.objects.push_back(path);
-      freshList.push_back(askedList[i]);
     }
     known.merge(told->objects);
-  }
+  };
+  send(std::move(calls), timeoutMs, arrived);
+  std::vector<RolesAsked> fresh;
+  std::vector<PartList> freshList;
+  for (size_t i = 0; i < freshAt.size(); ++i)
+    if (freshAt[i]) {
+      fresh.push_back(std::move(*freshAt[i]));
+      freshList.push_back(askedList[i]);
+    }
   // The roles of new parts' objects are asked by membership where that
   // costs the browser less than a call each: once at the list, when every
   // part it lists is new (a page read for the first time), else at each

@@ -97,7 +97,7 @@ class AtspiAccessibility : public Accessibility {
 
  private:
   // The calls sent together, counted for calls() and volleys().
-  std::vector<Reply> send(std::vector<Call> calls, int timeoutMs);
+  std::vector<Reply> send(std::vector<Call> calls, int timeoutMs, const Bus::Arrived& arrived = {});
   std::shared_ptr<Element> handleOf(const BusApp& app) const;
   // An element for `ref`, listed by `parent` (whose answer is `data`); it
   // is inside a page from a document's children on.

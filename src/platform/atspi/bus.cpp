@@ -1,6 +1,7 @@
 #include "platform/atspi/bus.h"
 
 #include <algorithm>
+#include <exception>
 
 #include "base/limits.h"
 #include "platform/atspi/app_connections.h"
@@ -270,7 +271,7 @@ void Bus::gioCalls(GDBusConnection* bus, std::vector<Call>& calls, const std::ve
   g_main_context_unref(context);
 }
 
-std::vector<Reply> Bus::all(std::vector<Call> calls, int timeoutMs) const {
+std::vector<Reply> Bus::all(std::vector<Call> calls, int timeoutMs, const Arrived& arrived) const {
   std::vector<Reply> replies(calls.size());
   if (calls.empty()) return replies;
   GDBusConnection* bus = current();
@@ -279,7 +280,23 @@ std::vector<Reply> Bus::all(std::vector<Call> calls, int timeoutMs) const {
   std::vector<size_t> toApps, others;
   for (size_t i = 0; i < calls.size(); ++i)
     (!calls[i].destination.empty() && calls[i].destination[0] == ':' ? toApps : others).push_back(i);
-  if (!others.empty()) gioCalls(bus, calls, others, replies, timeoutMs);
+  // Told after the volley: what an arrival threw waits for the rest.
+  std::exception_ptr thrown;
+  const auto tell = [&](const std::vector<size_t>& which) {
+    if (!arrived) return;
+    for (size_t i : which) {
+      if (thrown) return;
+      try {
+        arrived(i, replies[i]);
+      } catch (...) {
+        thrown = std::current_exception();
+      }
+    }
+  };
+  if (!others.empty()) {
+    gioCalls(bus, calls, others, replies, timeoutMs);
+    tell(others);
+  }
   if (!toApps.empty()) {
     const auto via = routes(bus, calls, toApps, timeoutMs);
     // The calls of each route together (a volley mostly has one).
@@ -292,7 +309,7 @@ std::vector<Reply> Bus::all(std::vector<Call> calls, int timeoutMs) const {
           group.push_back(toApps[j]);
           done[j] = true;
         }
-      if (apps_->send(via[k], calls, group, replies, timeoutMs)) continue;
+      if (apps_->send(via[k], calls, group, replies, timeoutMs, thrown ? Arrived() : arrived, thrown)) continue;
       // An application's own connection that cannot be opened: through the
       // bus, now and from now on.
       AppRoute throughBus;
@@ -301,15 +318,19 @@ std::vector<Reply> Bus::all(std::vector<Call> calls, int timeoutMs) const {
         for (size_t i : group) direct_[calls[i].destination].clear();
         throughBus = {address_, false};
       }
-      if (!via[k].direct || !apps_->send(throughBus, calls, group, replies, timeoutMs))
-        for (size_t i : group) {
-          if (calls[i].arguments) g_variant_unref(g_variant_ref_sink(calls[i].arguments));
-          calls[i].arguments = nullptr;
-          replies[i].failure = Failure::gone;
-        }
+      if (via[k].direct && apps_->send(throughBus, calls, group, replies, timeoutMs, thrown ? Arrived() : arrived,
+                                       thrown))
+        continue;
+      for (size_t i : group) {
+        if (calls[i].arguments) g_variant_unref(g_variant_ref_sink(calls[i].arguments));
+        calls[i].arguments = nullptr;
+        replies[i].failure = Failure::gone;
+      }
+      tell(group);
     }
   }
   g_object_unref(bus);
+  if (thrown) std::rethrow_exception(thrown);
   return replies;
 }
 

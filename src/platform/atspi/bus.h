@@ -12,6 +12,7 @@
 
 #include <cstdint>
 #include <map>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -87,8 +88,13 @@ class Bus {
   // offers a connection of its own (org.a11y.atspi.Application.
   // GetApplicationBusAddress): half the round trip, and the bus daemon
   // carries nothing; otherwise, and for everything else, through the
-  // accessibility bus. Safe from any thread.
-  std::vector<Reply> all(std::vector<Call> calls, int timeoutMs) const;
+  // accessibility bus. `arrived`, when given, is told each reply once, on
+  // the calling thread, as soon as it is in (so that the caller reads one
+  // while the application answers the next), and every reply before this
+  // returns; what it throws is thrown once the volley is over. Safe from
+  // any thread.
+  using Arrived = std::function<void(size_t, const Reply&)>;
+  std::vector<Reply> all(std::vector<Call> calls, int timeoutMs, const Arrived& arrived = {}) const;
   Reply one(Call call, int timeoutMs) const;
   // Whether the accessibility bus answers; a closed connection is made
   // again, at most once a second, when the bus is back.
