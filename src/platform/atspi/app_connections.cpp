@@ -208,12 +208,7 @@ bool AppConnections::send(const AppRoute& route, std::vector<Call>& calls, const
   const auto tell = [&] {
     for (size_t k : in) {
       told[k] = 1;
-      if (!arrived || thrown) continue;
-      try {
-        arrived(which[k], replies[which[k]]);
-      } catch (...) {
-        thrown = std::current_exception();
-      }
+      Bus::tell(arrived, which[k], replies[which[k]], thrown);
     }
     in.clear();
   };

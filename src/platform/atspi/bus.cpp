@@ -282,20 +282,12 @@ std::vector<Reply> Bus::all(std::vector<Call> calls, int timeoutMs, const Arrive
     (!calls[i].destination.empty() && calls[i].destination[0] == ':' ? toApps : others).push_back(i);
   // Told after the volley: what an arrival threw waits for the rest.
   std::exception_ptr thrown;
-  const auto tell = [&](const std::vector<size_t>& which) {
-    if (!arrived) return;
-    for (size_t i : which) {
-      if (thrown) return;
-      try {
-        arrived(i, replies[i]);
-      } catch (...) {
-        thrown = std::current_exception();
-      }
-    }
+  const auto tellAll = [&](const std::vector<size_t>& which) {
+    for (size_t i : which) tell(arrived, i, replies[i], thrown);
   };
   if (!others.empty()) {
     gioCalls(bus, calls, others, replies, timeoutMs);
-    tell(others);
+    tellAll(others);
   }
   if (!toApps.empty()) {
     const auto via = routes(bus, calls, toApps, timeoutMs);
@@ -309,7 +301,7 @@ std::vector<Reply> Bus::all(std::vector<Call> calls, int timeoutMs, const Arrive
           group.push_back(toApps[j]);
           done[j] = true;
         }
-      if (apps_->send(via[k], calls, group, replies, timeoutMs, thrown ? Arrived() : arrived, thrown)) continue;
+      if (apps_->send(via[k], calls, group, replies, timeoutMs, arrived, thrown)) continue;
       // An application's own connection that cannot be opened: through the
       // bus, now and from now on.
       AppRoute throughBus;
@@ -318,15 +310,14 @@ std::vector<Reply> Bus::all(std::vector<Call> calls, int timeoutMs, const Arrive
         for (size_t i : group) direct_[calls[i].destination].clear();
         throughBus = {address_, false};
       }
-      if (via[k].direct && apps_->send(throughBus, calls, group, replies, timeoutMs, thrown ? Arrived() : arrived,
-                                       thrown))
+      if (via[k].direct && apps_->send(throughBus, calls, group, replies, timeoutMs, arrived, thrown))
         continue;
       for (size_t i : group) {
         if (calls[i].arguments) g_variant_unref(g_variant_ref_sink(calls[i].arguments));
         calls[i].arguments = nullptr;
         replies[i].failure = Failure::gone;
       }
-      tell(group);
+      tellAll(group);
     }
   }
   g_object_unref(bus);

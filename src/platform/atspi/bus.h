@@ -12,6 +12,7 @@
 
 #include <cstdint>
 #include <map>
+#include <exception>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -94,6 +95,16 @@ class Bus {
   // returns; what it throws is thrown once the volley is over. Safe from
   // any thread.
   using Arrived = std::function<void(size_t, const Reply&)>;
+  // Tells `arrived` reply `i`, unless something was thrown already: the
+  // first thing it throws is kept in `thrown`.
+  static void tell(const Arrived& arrived, size_t i, const Reply& reply, std::exception_ptr& thrown) {
+    if (!arrived || thrown) return;
+    try {
+      arrived(i, reply);
+    } catch (...) {
+      thrown = std::current_exception();
+    }
+  }
   std::vector<Reply> all(std::vector<Call> calls, int timeoutMs, const Arrived& arrived = {}) const;
   Reply one(Call call, int timeoutMs) const;
   // Whether the accessibility bus answers; a closed connection is made
