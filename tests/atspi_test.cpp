@@ -1215,9 +1215,11 @@ TEST_F(Replies, ASubtreeIsToldInOrderAndNoLongerThanAllowed) {
 }
 
 // An application with a connection of its own, on a socket: it answers
-// "Echo" with the object's path and "Fail" with an error, and at "Close"
-// closes the connection without reading further; one connection at a time,
-// as many as are made.
+// "Echo" with the object's path and "Fail" with an error, leaves "Hold"
+// unanswered, and at "Close" closes the connection; one connection at a
+// time, as many as are made. A volley ends with "Close": closing while the
+// caller still writes would fail its write and drop replies already sent,
+// which is the kernel's timing, not what is under test.
 class Peer {
  public:
   Peer() {
@@ -1266,6 +1268,7 @@ class Peer {
     if (member == "Close") {
       sd_bus_flush(static_cast<sd_bus*>(bus));
       sd_bus_close(static_cast<sd_bus*>(bus));
+    } else if (member == "Hold") {
     } else if (member == "Fail") {
       sd_bus_reply_method_errorf(m, SD_BUS_ERROR_FAILED, "no");
     } else {
@@ -1291,8 +1294,8 @@ TEST(AppConnections, EachReplyIsToldOnceAndWhatTheCallerThrowsWaitsForTheVolley)
   Peer peer;
   AppConnections connections;
   const AppRoute route{peer.address(), true};
-  std::vector<Call> calls{peerCall("/a", "Echo"), peerCall("/b", "Fail"), peerCall("/c", "Close"),
-                          peerCall("/d", "Echo")};
+  std::vector<Call> calls{peerCall("/a", "Echo"), peerCall("/b", "Fail"), peerCall("/c", "Hold"),
+                          peerCall("/d", "Close")};
   std::vector<Reply> replies(calls.size());
   std::vector<std::pair<size_t, Failure>> told;
   std::exception_ptr thrown;
