@@ -318,6 +318,9 @@ int main(int argc, char** argv) {
     return m;
   };
   const Measured first = read("first read:");
+  // Only that, for weighing two builds against each other on one page
+  // (bench/live_read.py with ZEL_BENCH_AB).
+  if (std::getenv("ZEL_BENCH_FIRST_ONLY")) return 0;
   // Asked after the first read, so that the browser has built whatever it
   // builds on the first look: the yardstick is not slowed by that.
   const WholeTree whole = wholePage(*bus, ax, window);

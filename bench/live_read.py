@@ -20,7 +20,11 @@ xmessage) in front instead: serve reads the chat on the background interval
 ZEL_BENCH_EVERY=N passes `--every N` (the front interval). Measure over several
 minutes: each page part is read again once a minute whatever else happens.
 ZEL_BENCH_PERF=FILE records the agent with `perf record` (DWARF call graphs) over the first
-serve window, into FILE (for `perf report -i FILE`). ZEL_BENCH_CALLS_LOG=FILE writes every
+serve window, into FILE (for `perf report -i FILE`); ZEL_BENCH_READ_PERF=FILE the same over
+atspi_read_bench's whole run (the backend's reads). ZEL_BENCH_AB=PATH weighs this build's
+first read against another build of atspi_read_bench (PATH) on the same page, in turns
+(ZEL_BENCH_AB_ROUNDS, 5), and prints each one's medians; nothing else is measured then.
+ZEL_BENCH_CALLS_LOG=FILE writes every
 call the monitor saw in the calls run, one line each (object path, interface, member), to
 see which objects a read asks."""
 
@@ -43,6 +47,8 @@ EVERY = ["--every", os.environ["ZEL_BENCH_EVERY"]] if os.environ.get("ZEL_BENCH_
 BACKGROUND = bool(os.environ.get("ZEL_BENCH_BACKGROUND"))
 WHERE = "in the background" if BACKGROUND else "in front"
 PERF = os.environ.get("ZEL_BENCH_PERF")
+READ_PERF = os.environ.get("ZEL_BENCH_READ_PERF")
+AB = os.environ.get("ZEL_BENCH_AB")
 BUNDLE = "org.mozilla.firefox" if FIREFOX else "com.google.Chrome"
 PROCESS = "firefox" if FIREFOX else "chromium"  # how the desktop names the browser's processes
 
@@ -125,7 +131,10 @@ def read_bench(desktop, browser):
     turn is added to the chat."""
     env = dict(desktop.env, ZEL_BENCH_BROWSER_GROUP=str(browser.pid), ZEL_BENCH_BUS_DAEMON=str(bus_daemon(desktop)),
                ZEL_BENCH_CHANGES="1", ZEL_BENCH_APP=BUNDLE)
-    bench = subprocess.Popen([os.path.join(BIN, "bench", "atspi_read_bench"), CHAT, "today - News"], env=env,
+    command = [os.path.join(BIN, "bench", "atspi_read_bench"), CHAT, "today - News"]
+    if READ_PERF:
+        command = ["perf", "record", "-q", "-F", "999", "--call-graph", "dwarf", "-o", READ_PERF, "--"] + command
+    bench = subprocess.Popen(command, env=env,
                              stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True)
     for line in bench.stdout:
         print(line, end="", flush=True)
@@ -253,6 +262,36 @@ def page_folder(pages):
     return folder
 
 
+def weigh(desktop, browser, other, rounds):
+    """The first read of this build's atspi_read_bench and of `other`, in
+    turns, on the one page: each after a first read that had the browser
+    build its objects. Prints each run and the median of each build."""
+    env = dict(desktop.env, ZEL_BENCH_BROWSER_GROUP=str(browser.pid), ZEL_BENCH_BUS_DAEMON=str(bus_daemon(desktop)),
+               ZEL_BENCH_APP=BUNDLE, ZEL_BENCH_FIRST_ONLY="1")
+    builds = {"this": os.path.join(BIN, "bench", "atspi_read_bench"), "other": other}
+    subprocess.run([builds["this"], CHAT], env=env, stdout=subprocess.DEVNULL, check=True, timeout=600)
+    runs = {name: [] for name in builds}
+    for _ in range(rounds):
+        for name, binary in builds.items():
+            out = subprocess.run([binary, CHAT], env=env, stdout=subprocess.PIPE, text=True, check=True,
+                                 timeout=600).stdout
+            line = next(l for l in out.splitlines() if l.startswith("first read:"))
+            print("%-6s %s" % (name, line), flush=True)
+            words = line.replace(",", " ").replace(";", " ").split()
+            runs[name].append((float(words[words.index("in") + 1]), float(words[words.index("process") + 1]),
+                               float(words[words.index("browser") + 1])))
+    for name, got in runs.items():
+        middle = lambda k: sorted(r[k] for r in got)[len(got) // 2]
+        print("%-6s median of %d: %.3f s, this process %.3f s, browser %.3f s" % (name, len(got), middle(0),
+                                                                                middle(1), middle(2)))
+    # The machine's pace drifts over a run: each round's two reads held
+    # against each other say more than the medians apart.
+    pairs = list(zip(runs["this"], runs["other"]))
+    differ = lambda k: sorted(a[k] - b[k] for a, b in pairs)[len(pairs) // 2]
+    print("this - other, median of each round's difference: %+.3f s, this process %+.3f s, browser %+.3f s"
+          % (differ(0), differ(1), differ(2)))
+
+
 def main():
     turns = int(sys.argv[1]) if len(sys.argv) > 1 else 300
     serve_seconds = float(sys.argv[2]) if len(sys.argv) > 2 else 60
@@ -277,6 +316,9 @@ def main():
         # comes sooner (Firefox's first read came before the page was there).
         wait_for("the chat page loaded", lambda: desktop.requested("claude.ai", "/zel-steps"), 60)
         print("news page: %d stories, about %d elements" % (stories, 6 * stories))
+        if AB:
+            weigh(desktop, browser, AB, int(os.environ.get("ZEL_BENCH_AB_ROUNDS", "5")))
+            return
         read_bench(desktop, browser)
         to_front(desktop, CHAT)
         serve(desktop, "the long chat " + WHERE, serve_seconds, record=PERF)

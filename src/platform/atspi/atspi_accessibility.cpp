@@ -112,6 +112,9 @@ struct AtspiAccessibility::Known {
   int32_t childCount = 0;
   std::vector<Reference> children;
   std::optional<uint32_t> role;  // when told by membership (`learnRoles`)
+  // Moved into an answer by `fetch`: an object listed twice is asked the
+  // second time.
+  bool taken = false;
 };
 
 AtspiAccessibility::AtspiAccessibility(const Bus& bus, const SwitchRecord* record, Now now, double partRecheck)
@@ -323,7 +326,7 @@ bool hasState(const std::vector<uint32_t>& words, unsigned state) {
 }  // namespace
 
 std::vector<std::shared_ptr<AtspiAccessibility::Fetched>> AtspiAccessibility::fetch(
-    const std::vector<const Element*>& elements, int timeoutMs, const KnownSubtree* known, bool keptLists) {
+    const std::vector<const Element*>& elements, int timeoutMs, KnownSubtree* known, bool keptLists) {
   std::vector<std::shared_ptr<Fetched>> out;
   // What a subtree call told already is not asked again, nor the role and
   // attributes an earlier read learnt of an object.
@@ -344,19 +347,22 @@ std::vector<std::shared_ptr<AtspiAccessibility::Fetched>> AtspiAccessibility::fe
   for (const Element* e : elements) {
     auto f = std::make_shared<Fetched>();
     f->node.inWeb = e->inWeb;
-    const auto k = known ? known->find(e->path) : KnownSubtree::const_iterator();
-    told.push_back(known && k != known->end());
+    const auto k = known ? known->find(e->path) : KnownSubtree::iterator();
+    told.push_back(known && k != known->end() && !k->second.taken);
     typed.push_back(false);
     attributed.push_back(false);
     if (told.back()) {
-      f->node.name = k->second.name;
-      f->node.description = k->second.description;
+      // Taken, not copied: a walk reads each object once. What stays is
+      // that it was told (and its child count).
+      f->node.name = std::move(k->second.name);
+      f->node.description = std::move(k->second.description);
       if (k->second.attributes) {
-        f->node.attributes = *k->second.attributes;
+        f->node.attributes = std::move(*k->second.attributes);
         attributed.back() = true;
       }
       f->childCount = k->second.childCount;
-      f->refs = k->second.children;
+      f->refs = std::move(k->second.children);
+      k->second.taken = true;
       if (k->second.role) {
         f->node.role = roleName(*k->second.role);
         typed.back() = true;
@@ -609,7 +615,7 @@ std::vector<std::shared_ptr<AtspiAccessibility::Fetched>> AtspiAccessibility::fe
     if (!popupStands[i])
       quietPopup = popup(e, f) && !f.node.active ? std::optional<uint64_t>(heardFrom) : std::nullopt;
     if (remembered[i] && text == keptText[i] && quietPopup == keptPopup[i]) continue;
-    const std::string key = ObjectMirror::key(e.busName, e.path);
+    std::string key = ObjectMirror::key(e.busName, e.path);
     if (remembered[i]) {
       if (auto kept = mirror_.find(key, now)) {
         auto changed = std::make_shared<MirroredObject>(*kept);
@@ -624,7 +630,7 @@ std::vector<std::shared_ptr<AtspiAccessibility::Fetched>> AtspiAccessibility::fe
     kept->attributes = f.node.attributes;
     kept->text = text;
     kept->quietPopupFrom = quietPopup;
-    mirror_.keep(key, std::move(kept), now);
+    mirror_.keep(std::move(key), std::move(kept), now);
   }
   return out;
 }
@@ -945,7 +951,7 @@ void AtspiAccessibility::learnRoles(const std::vector<RolesAsked>& parts, int ti
       continue;
     }
     for (const auto& [path, role] : RoleMembership::roles(parts[i].objects, lists))
-      if (auto k = known.find(std::string(path)); k != known.end()) k->second.role = role;
+      if (auto k = known.find(path); k != known.end()) k->second.role = role;
   }
   for (const RolesAsked* list : again) learnRoles(list->parts, timeoutMs, known);
 }
@@ -1025,7 +1031,7 @@ bool saidAsTold(const AtspiAccessibility::Fetched& f, const AtspiAccessibility::
                 const std::string& path) {
   if (!f.toldApart) return true;
   const auto k = known.find(path);
-  return k != known.end() && k->second.name == f.node.name && k->second.description == f.node.description &&
+  return k != known.end() && !k->second.taken && k->second.name == f.node.name && k->second.description == f.node.description &&
          k->second.childCount == f.childCount && k->second.children == f.refs;
 }
 

@@ -24,6 +24,7 @@
 #include <mutex>
 #include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "base/limits.h"
@@ -93,7 +94,12 @@ class AtspiAccessibility : public Accessibility {
   struct Known;
   // By object path. Paths share a long prefix, so hashed: an ordered map
   // spent its time comparing the prefix.
-  using KnownSubtree = std::unordered_map<std::string, Known>;
+  // Looked up by the views a reply's reading gives, without a copy.
+  struct PathHash {
+    using is_transparent = void;
+    size_t operator()(std::string_view path) const { return std::hash<std::string_view>{}(path); }
+  };
+  using KnownSubtree = std::unordered_map<std::string, Known, PathHash, std::equal_to<>>;
 
  private:
   // The calls sent together, counted for calls() and volleys().
@@ -106,7 +112,7 @@ class AtspiAccessibility : public Accessibility {
   // earlier read, and no structure event named since, is not asked for them
   // (a walk that takes structure events sets it).
   std::vector<std::shared_ptr<Fetched>> fetch(const std::vector<const Element*>& elements, int timeoutMs,
-                                              const KnownSubtree* known = nullptr, bool keptLists = false);
+                                              KnownSubtree* known = nullptr, bool keptLists = false);
   // A root and its children; no children: a root of a part an earlier read
   // asked for, asked again before anything else of it is read.
   using Part = std::pair<const Element*, const std::vector<Reference>*>;

@@ -26,9 +26,10 @@ struct AtspiNode {
   // only there are "class" and "id" the page's own.
   bool inWeb = false;
 
-  std::string attribute(const std::string& key) const {
+  const std::string& attribute(const std::string& key) const {
+    static const std::string none;
     auto it = attributes.find(key);
-    return it == attributes.end() ? std::string() : it->second;
+    return it == attributes.end() ? none : it->second;
   }
 };
 

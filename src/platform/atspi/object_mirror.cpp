@@ -19,7 +19,7 @@ std::shared_ptr<const MirroredObject> ObjectMirror::find(const std::string& key,
   return it == entries_.end() ? nullptr : it->second;
 }
 
-void ObjectMirror::keep(const std::string& key, std::shared_ptr<const MirroredObject> object, Time now) {
+void ObjectMirror::keep(std::string key, std::shared_ptr<const MirroredObject> object, Time now) {
   if (!object) return;
   std::lock_guard g(lock_);
   expire(now);
@@ -27,7 +27,7 @@ void ObjectMirror::keep(const std::string& key, std::shared_ptr<const MirroredOb
     entries_.clear();
     startedAt_ = now;
   }
-  entries_[key] = std::move(object);
+  entries_.insert_or_assign(std::move(key), std::move(object));
 }
 
 void ObjectMirror::forget() {

@@ -58,7 +58,7 @@ class ObjectMirror {
 
   // The object as an earlier read found it, while that is trusted; null otherwise.
   std::shared_ptr<const MirroredObject> find(const std::string& key, Time now);
-  void keep(const std::string& key, std::shared_ptr<const MirroredObject> object, Time now);
+  void keep(std::string key, std::shared_ptr<const MirroredObject> object, Time now);
   // Forgets everything: the applications' names now mean others.
   void forget();
 
