@@ -265,14 +265,16 @@ TEST_F(Serve, ADesktopTooLargeForTheMemoryThereIsIsPassedOver) {
     desktop_ = good;
     write();
     auto agent = limited();
-    ASSERT_TRUE(agent->readLine(3s));
+    // Firm, not tight: the too large file is read whole before it is passed
+    // over, which takes seconds on a loaded machine.
+    ASSERT_TRUE(agent->readLine(10s));
     writeTooLarge();
     EXPECT_TRUE(agent->linesFor(800ms).empty());  // the watcher tries it, and the agent stays quiet
     desktop_ = good;
     desktop_["front"] = "com.anthropic.claudefordesktop";
     app("com.anthropic.claudefordesktop")["windows"][0]["children"][1]["children"][0]["title"] = "Release notes v2";
     write();
-    auto line = agent->readLine(3s);  // the good rewrite after the one that could not be loaded
+    auto line = agent->readLine(10s);  // the good rewrite after the one that could not be loaded
     ASSERT_TRUE(line);
     EXPECT_NE(line->find("Release notes v2"), std::string::npos) << *line;
     agent->closeInput();
