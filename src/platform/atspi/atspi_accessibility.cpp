@@ -341,6 +341,8 @@ std::vector<std::shared_ptr<AtspiAccessibility::Fetched>> AtspiAccessibility::fe
   std::vector<KeptText> keptText(elements.size());
   std::vector<std::optional<uint64_t>> keptPopup(elements.size());  // as `MirroredObject::quietPopupFrom`
   std::vector<char> popupStands(elements.size(), 0);
+  std::vector<std::optional<MirroredObject::QuietWindow>> keptWindow(elements.size());
+  std::vector<char> windowStands(elements.size(), 0);
   std::vector<char> textAsked(elements.size(), 0);    // and answered
   std::vector<char> textLacking(elements.size(), 0);  // the object said it has no text
   const auto now = now_();
@@ -379,7 +381,10 @@ std::vector<std::shared_ptr<AtspiAccessibility::Fetched>> AtspiAccessibility::fe
         if (!attributed.back()) f->node.attributes = kept->attributes;
         attributed.back() = true;
         keptText[out.size()] = kept->text;
-        if (e->topLevel) keptPopup[out.size()] = kept->quietPopupFrom;
+        if (e->topLevel) {
+          keptPopup[out.size()] = kept->quietPopupFrom;
+          keptWindow[out.size()] = kept->quietWindow;
+        }
       }
     out.push_back(std::move(f));
   }
@@ -391,6 +396,8 @@ std::vector<std::shared_ptr<AtspiAccessibility::Fetched>> AtspiAccessibility::fe
     if (t.kind == KeptText::Kind::marks) oldest = std::min(oldest.value_or(t.heardFrom), t.heardFrom);
   for (const auto& from : keptPopup)
     if (from) oldest = std::min(oldest.value_or(*from), *from);
+  for (const auto& window : keptWindow)
+    if (window) oldest = std::min(oldest.value_or(window->heardFrom), window->heardFrom);
   std::optional<StructureEvents::Heard> heardSince;
   std::unordered_set<std::string> namedSince;
   if (oldest) {
@@ -548,10 +555,28 @@ std::vector<std::shared_ptr<AtspiAccessibility::Fetched>> AtspiAccessibility::fe
   const auto popup = [](const Element& e, const Fetched& f) {
     return e.topLevel && f.node.name.empty() && (f.node.role == "frame" || f.node.role == "window");
   };
+  const auto window = [](const Element& e, const Fetched& f) {
+    return e.topLevel && !f.node.name.empty() && (f.node.role == "frame" || f.node.role == "window");
+  };
+  // A window's state and children stand as last answered while no event
+  // named it since: its title, just asked, is all that may have changed
+  // unheard. With 20 windows that was a tenth of a steady read's calls.
+  for (size_t i = 0; i < elements.size(); ++i) {
+    const auto& kept = keptWindow[i];
+    Fetched& f = *out[i];
+    if (!kept || !heardSince->whole || f.failure != Failure::none || !window(*elements[i], f) ||
+        f.childCount != static_cast<int32_t>(kept->children.size()) ||
+        namedSince.contains(ObjectMirror::key(elements[i]->busName, elements[i]->path)))
+      continue;
+    windowStands[i] = 1;
+    f.node.active = kept->active;
+    f.refs = kept->children;
+    f.childrenKept = true;
+  }
   for (size_t i = 0; i < elements.size(); ++i) {
     const Element& e = *elements[i];
     const Fetched& f = *out[i];
-    if (f.failure != Failure::none || popupStands[i]) continue;
+    if (f.failure != Failure::none || popupStands[i] || windowStands[i]) continue;
     const std::string& role = f.node.role;
     auto ask = [&](Asked what, const char* interface, const char* method, GVariant* arguments = nullptr) {
       asked.emplace_back(i, what);
@@ -614,13 +639,20 @@ std::vector<std::shared_ptr<AtspiAccessibility::Fetched>> AtspiAccessibility::fe
     std::optional<uint64_t> quietPopup = keptPopup[i];
     if (!popupStands[i])
       quietPopup = popup(e, f) && !f.node.active ? std::optional<uint64_t>(heardFrom) : std::nullopt;
-    if (remembered[i] && text == keptText[i] && quietPopup == keptPopup[i]) continue;
+    // One that stood is not kept again: its mark stays where its state and
+    // children were last asked.
+    std::optional<MirroredObject::QuietWindow> quietWindow = keptWindow[i];
+    if (!windowStands[i])
+      quietWindow = window(e, f) ? std::optional<MirroredObject::QuietWindow>({heardFrom, f.node.active, f.refs})
+                                 : std::nullopt;
+    if (remembered[i] && text == keptText[i] && quietPopup == keptPopup[i] && quietWindow == keptWindow[i]) continue;
     std::string key = ObjectMirror::key(e.busName, e.path);
     if (remembered[i]) {
       if (auto kept = mirror_.find(key, now)) {
         auto changed = std::make_shared<MirroredObject>(*kept);
         changed->text = text;
         changed->quietPopupFrom = quietPopup;
+        changed->quietWindow = std::move(quietWindow);
         mirror_.keep(key, std::move(changed), now);
       }
       continue;
@@ -630,6 +662,7 @@ std::vector<std::shared_ptr<AtspiAccessibility::Fetched>> AtspiAccessibility::fe
     kept->attributes = f.node.attributes;
     kept->text = text;
     kept->quietPopupFrom = quietPopup;
+    kept->quietWindow = std::move(quietWindow);
     mirror_.keep(std::move(key), std::move(kept), now);
   }
   return out;

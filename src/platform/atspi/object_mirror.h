@@ -21,6 +21,7 @@
 #include <optional>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 #include "platform/atspi/kept_text.h"
 
@@ -46,6 +47,17 @@ struct MirroredObject {
   // when asked after this structure events' mark: it stands so, unasked,
   // until an event names it (it is made active, or gains a child).
   std::optional<uint64_t> quietPopupFrom;
+  // A window of the application's own, named, as its state and children
+  // were answered after this structure events' mark: they stand so, unasked,
+  // until an event names it (it is made active or inactive, or gains or
+  // loses a child). Its title is asked every read: that changes unheard.
+  struct QuietWindow {
+    uint64_t heardFrom = 0;
+    bool active = false;
+    std::vector<ChildReference> children;
+    friend bool operator==(const QuietWindow&, const QuietWindow&) = default;
+  };
+  std::optional<QuietWindow> quietWindow;
 };
 
 class ObjectMirror {
