@@ -482,8 +482,11 @@ class ChangingChat(unittest.TestCase):
             recorder = KeptReader(CHROME, ZEL_AX_PART_RECHECK=str(self.AT_ONCE_RECHECK))
             kept = lambda: json.dumps(recorder.read())
             started = time.monotonic()
-            desktop.bring_to_front(CLAUDE)
+            # First read behind the other window: the chat's window coming to
+            # the front must be heard, not taken for behind as it was read.
+            desktop.bring_to_front(other)
             wait_for("the chat read", lambda: "turn 29 of a long chat" in kept(), 30)
+            desktop.bring_to_front(CLAUDE)
 
             def read_at_once(step, said):
                 desktop.drive(step)
