@@ -432,7 +432,7 @@ class ChangingChat(unittest.TestCase):
 
     def step(self, rng, n):
         op = rng.choice(["append", "edit", "remove", "stream", "stream", "stream", "code", "scroll", "older",
-                         "title", "aside"])
+                         "title", "aside", "banner"])
         text = " ".join(rng.choice(["drift", "probe", "model", "weekly", "check", "é", "→"])
                         for _ in range(rng.randrange(1, 8)))
         return {"op": op, "turn": rng.randrange(12), "text": "step %d: %s" % (n, text), "word": "w%d" % n,

@@ -341,8 +341,10 @@ std::vector<std::shared_ptr<AtspiAccessibility::Fetched>> AtspiAccessibility::fe
   std::vector<KeptText> keptText(elements.size());
   std::vector<std::optional<uint64_t>> keptPopup(elements.size());  // as `MirroredObject::quietPopupFrom`
   std::vector<char> popupStands(elements.size(), 0);
-  std::vector<std::optional<MirroredObject::QuietWindow>> keptWindow(elements.size());
-  std::vector<char> windowStands(elements.size(), 0);
+  std::vector<std::optional<MirroredObject::QuietList>> keptList(elements.size());
+  // A window whose state and children stand, or a document whose children do.
+  enum class Stands : char { no, window, page };
+  std::vector<Stands> listStands(elements.size(), Stands::no);
   std::vector<char> textAsked(elements.size(), 0);    // and answered
   std::vector<char> textLacking(elements.size(), 0);  // the object said it has no text
   const auto now = now_();
@@ -381,10 +383,8 @@ std::vector<std::shared_ptr<AtspiAccessibility::Fetched>> AtspiAccessibility::fe
         if (!attributed.back()) f->node.attributes = kept->attributes;
         attributed.back() = true;
         keptText[out.size()] = kept->text;
-        if (e->topLevel) {
-          keptPopup[out.size()] = kept->quietPopupFrom;
-          keptWindow[out.size()] = kept->quietWindow;
-        }
+        if (e->topLevel) keptPopup[out.size()] = kept->quietPopupFrom;
+        keptList[out.size()] = kept->quietList;
       }
     out.push_back(std::move(f));
   }
@@ -396,8 +396,8 @@ std::vector<std::shared_ptr<AtspiAccessibility::Fetched>> AtspiAccessibility::fe
     if (t.kind == KeptText::Kind::marks) oldest = std::min(oldest.value_or(t.heardFrom), t.heardFrom);
   for (const auto& from : keptPopup)
     if (from) oldest = std::min(oldest.value_or(*from), *from);
-  for (const auto& window : keptWindow)
-    if (window) oldest = std::min(oldest.value_or(window->heardFrom), window->heardFrom);
+  for (const auto& list : keptList)
+    if (list) oldest = std::min(oldest.value_or(list->heardFrom), list->heardFrom);
   std::optional<StructureEvents::Heard> heardSince;
   std::unordered_set<std::string> namedSince;
   if (oldest) {
@@ -558,25 +558,36 @@ std::vector<std::shared_ptr<AtspiAccessibility::Fetched>> AtspiAccessibility::fe
   const auto window = [](const Element& e, const Fetched& f) {
     return e.topLevel && !f.node.name.empty() && (f.node.role == "frame" || f.node.role == "window");
   };
-  // A window's state and children stand as last answered while no event
-  // named it since: its title, just asked, is all that may have changed
-  // unheard. With 20 windows that was a tenth of a steady read's calls.
+  const auto page = [](const Element& e, const Fetched& f) {
+    return !e.inWeb && (f.node.role == "document web" || f.node.role == "document frame");
+  };
+  // A window's state and children, and a page's document's children, stand
+  // as last answered while no event named it since: a title, a document's
+  // state and address, just asked or asked below, are all that may have
+  // changed unheard. With 20 windows that was a sixth of a steady read's
+  // calls (a page's document is looked at before its walk and after).
   for (size_t i = 0; i < elements.size(); ++i) {
-    const auto& kept = keptWindow[i];
+    const auto& kept = keptList[i];
     Fetched& f = *out[i];
-    if (!kept || !heardSince->whole || f.failure != Failure::none || !window(*elements[i], f) ||
+    if (!kept || !heardSince->whole || f.failure != Failure::none ||
         f.childCount != static_cast<int32_t>(kept->children.size()) ||
         namedSince.contains(ObjectMirror::key(elements[i]->busName, elements[i]->path)))
       continue;
-    windowStands[i] = 1;
-    f.node.active = kept->active;
+    if (window(*elements[i], f)) {
+      listStands[i] = Stands::window;
+      f.node.active = kept->active;
+    } else if (page(*elements[i], f)) {
+      listStands[i] = Stands::page;
+    } else {
+      continue;
+    }
     f.refs = kept->children;
     f.childrenKept = true;
   }
   for (size_t i = 0; i < elements.size(); ++i) {
     const Element& e = *elements[i];
     const Fetched& f = *out[i];
-    if (f.failure != Failure::none || popupStands[i] || windowStands[i]) continue;
+    if (f.failure != Failure::none || popupStands[i] || listStands[i] == Stands::window) continue;
     const std::string& role = f.node.role;
     auto ask = [&](Asked what, const char* interface, const char* method, GVariant* arguments = nullptr) {
       asked.emplace_back(i, what);
@@ -590,7 +601,7 @@ std::vector<std::shared_ptr<AtspiAccessibility::Fetched>> AtspiAccessibility::fe
     // only the active one is read as a window, once its state says so.
     if (popup(e, f)) {
       deferred.push_back(i);
-    } else if (f.childCount != 0 && !told[i]) {
+    } else if (f.childCount != 0 && !told[i] && listStands[i] == Stands::no) {
       std::optional<PartMemo<std::vector<Reference>>::Entry> kept;
       if (keptLists && e.inWeb && mirrored(e) && f.childCount >= static_cast<int32_t>(limits.keptListFrom))
         kept = lists_.find(ObjectMirror::key(e.busName, e.path), now);
@@ -639,20 +650,21 @@ std::vector<std::shared_ptr<AtspiAccessibility::Fetched>> AtspiAccessibility::fe
     std::optional<uint64_t> quietPopup = keptPopup[i];
     if (!popupStands[i])
       quietPopup = popup(e, f) && !f.node.active ? std::optional<uint64_t>(heardFrom) : std::nullopt;
-    // One that stood is not kept again: its mark stays where its state and
-    // children were last asked.
-    std::optional<MirroredObject::QuietWindow> quietWindow = keptWindow[i];
-    if (!windowStands[i])
-      quietWindow = window(e, f) ? std::optional<MirroredObject::QuietWindow>({heardFrom, f.node.active, f.refs})
-                                 : std::nullopt;
-    if (remembered[i] && text == keptText[i] && quietPopup == keptPopup[i] && quietWindow == keptWindow[i]) continue;
+    // One that stood is not kept again: its mark stays where its children
+    // (and a window's state) were last asked.
+    std::optional<MirroredObject::QuietList> quietList = keptList[i];
+    if (listStands[i] == Stands::no)
+      quietList = window(e, f) || page(e, f)
+                      ? std::optional<MirroredObject::QuietList>({heardFrom, window(e, f) && f.node.active, f.refs})
+                      : std::nullopt;
+    if (remembered[i] && text == keptText[i] && quietPopup == keptPopup[i] && quietList == keptList[i]) continue;
     std::string key = ObjectMirror::key(e.busName, e.path);
     if (remembered[i]) {
       if (auto kept = mirror_.find(key, now)) {
         auto changed = std::make_shared<MirroredObject>(*kept);
         changed->text = text;
         changed->quietPopupFrom = quietPopup;
-        changed->quietWindow = std::move(quietWindow);
+        changed->quietList = std::move(quietList);
         mirror_.keep(key, std::move(changed), now);
       }
       continue;
@@ -662,7 +674,7 @@ std::vector<std::shared_ptr<AtspiAccessibility::Fetched>> AtspiAccessibility::fe
     kept->attributes = f.node.attributes;
     kept->text = text;
     kept->quietPopupFrom = quietPopup;
-    kept->quietWindow = std::move(quietWindow);
+    kept->quietList = std::move(quietList);
     mirror_.keep(std::move(key), std::move(kept), now);
   }
   return out;

@@ -47,17 +47,19 @@ struct MirroredObject {
   // when asked after this structure events' mark: it stands so, unasked,
   // until an event names it (it is made active, or gains a child).
   std::optional<uint64_t> quietPopupFrom;
-  // A window of the application's own, named, as its state and children
-  // were answered after this structure events' mark: they stand so, unasked,
-  // until an event names it (it is made active or inactive, or gains or
-  // loses a child). Its title is asked every read: that changes unheard.
-  struct QuietWindow {
+  // A window of the application's own (a named one) or a page's document,
+  // as its children (and a window's state) were answered after this
+  // structure events' mark: they stand so, unasked, until an event names it
+  // (a window made active or inactive, a child gained or lost). A title, and
+  // a document's state and address, are asked every read: those change
+  // unheard.
+  struct QuietList {
     uint64_t heardFrom = 0;
-    bool active = false;
+    bool active = false;  // a window's
     std::vector<ChildReference> children;
-    friend bool operator==(const QuietWindow&, const QuietWindow&) = default;
+    friend bool operator==(const QuietList&, const QuietList&) = default;
   };
-  std::optional<QuietWindow> quietWindow;
+  std::optional<QuietList> quietList;
 };
 
 class ObjectMirror {

@@ -59,6 +59,17 @@ if (location.search.includes("driven")) {
       stopped = true;
     } else if (step.op === "scroll") {
       window.scrollTo(0, step.y);
+    } else if (step.op === "banner") {
+      // An element at the top of the page, beside the chat, put in or taken
+      // out: the document itself gains or loses a child.
+      const shown = document.getElementById("zel-banner");
+      if (shown) shown.remove();
+      else {
+        const banner = document.createElement("div");
+        banner.id = "zel-banner";
+        banner.textContent = step.text;
+        document.body.insertBefore(banner, document.body.firstChild);
+      }
     }
   };
   let applied = 0;
