@@ -1076,8 +1076,9 @@ bool saidAsTold(const AtspiAccessibility::Fetched& f, const AtspiAccessibility::
                 const std::string& path) {
   if (!f.toldApart) return true;
   const auto k = known.find(path);
-  return k != known.end() && !k->second.taken && k->second.name == f.node.name && k->second.description == f.node.description &&
-         k->second.childCount == f.childCount && k->second.children == f.refs;
+  return k != known.end() && !k->second.taken && k->second.name == f.node.name &&
+         k->second.description == f.node.description && k->second.childCount == f.childCount &&
+         k->second.children == f.refs;
 }
 
 // Whether a window's control may be in a part of its controls that is kept:
