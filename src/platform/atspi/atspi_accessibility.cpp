@@ -552,12 +552,12 @@ std::vector<std::shared_ptr<AtspiAccessibility::Fetched>> AtspiAccessibility::fe
   asked.clear();
   calls.clear();
   std::vector<size_t> deferred;  // nameless frames at the top, by index
-  const auto popup = [](const Element& e, const Fetched& f) {
-    return e.topLevel && f.node.name.empty() && (f.node.role == "frame" || f.node.role == "window");
+  // A frame of the application's own: a pop-up's, nameless, or a window.
+  const auto topFrame = [](const Element& e, const Fetched& f) {
+    return e.topLevel && (f.node.role == "frame" || f.node.role == "window");
   };
-  const auto window = [](const Element& e, const Fetched& f) {
-    return e.topLevel && !f.node.name.empty() && (f.node.role == "frame" || f.node.role == "window");
-  };
+  const auto popup = [&](const Element& e, const Fetched& f) { return topFrame(e, f) && f.node.name.empty(); };
+  const auto window = [&](const Element& e, const Fetched& f) { return topFrame(e, f) && !f.node.name.empty(); };
   const auto page = [](const Element& e, const Fetched& f) {
     return !e.inWeb && (f.node.role == "document web" || f.node.role == "document frame");
   };
