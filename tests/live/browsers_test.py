@@ -57,6 +57,13 @@ def capture(*args, **env):
     return [json.loads(line) for line in r.stdout.splitlines() if line.strip()]
 
 
+def private_text_asked(answers, private):
+    """The answers the agent was given that hold a private window's page
+    address or its page's text: none may. (Its title, which names the page
+    too, is how the window is judged.)"""
+    return [line for line in answers() if "claude.ai/chat/" + private in line or "Summarise chat " + private in line]
+
+
 def sources(line):
     return sorted(c["source"] for c in line.get("chats", []))
 
@@ -137,13 +144,17 @@ class Chromium(unittest.TestCase):
         desktop.stop(cls.stray)
 
     def test_reads_the_chat_of_each_site_and_never_the_incognito_window(self):
-        agent = Agent(desktop, ZEL_AX, ["--every", "1", "--apps", CHROME, "--chat-browsers", CHROME])
+        # Through the bus, where every answer the agent is given is seen.
+        monitor, answers = desktop.watch_answers()
+        agent = Agent(desktop, ZEL_AX, ["--every", "1", "--apps", CHROME, "--chat-browsers", CHROME],
+                      env=dict(desktop.env, ZEL_AX_ATSPI_THROUGH_BUS="1"))
         try:
             line = wait_for("a Chrome line with three chats",
                             lambda: next((l for l in agent.chat_lines(CHROME)
                                           if sources(l) == ["chatGPTWeb", "claudeWeb", "grokWeb"]), None), 60)
         finally:
             self.assertEqual(agent.stop(), 0)
+            desktop.stop(monitor)
         self.assertEqual(line["read"], "ok")
         locators = sorted(c["locator"] for c in line["chats"])
         self.assertEqual(locators, ["https://chatgpt.com/c/" + CHATGPT, "https://claude.ai/chat/" + CLAUDE,
@@ -152,6 +163,7 @@ class Chromium(unittest.TestCase):
         self.assertEqual([t["role"] for t in claude["turns"]], ["user", "assistant"])
         self.assertIn("Summarise chat " + CLAUDE, claude["turns"][0]["text"])
         self.assertNotIn(INCOGNITO, json.dumps(agent.lines))
+        self.assertEqual(private_text_asked(answers, INCOGNITO), [])
 
     def test_record_and_explain_pass_over_the_incognito_window(self):
         recorded = json.dumps(capture("record", "--app", CHROME))
@@ -217,16 +229,20 @@ class Firefox(unittest.TestCase):
             desktop.wait_for_window(CLAUDE + " - Claude — Mozilla Firefox")
             desktop.firefox(profile, ["https://claude.ai/chat/" + PRIVATE], private=True)
             desktop.wait_for_window(PRIVATE + " - Claude — Mozilla Firefox Private Browsing")
-            agent = Agent(desktop, ZEL_AX, ["--every", "1", "--apps", FIREFOX, "--chat-browsers", FIREFOX])
+            monitor, answers = desktop.watch_answers()
+            agent = Agent(desktop, ZEL_AX, ["--every", "1", "--apps", FIREFOX, "--chat-browsers", FIREFOX],
+                          env=dict(desktop.env, ZEL_AX_ATSPI_THROUGH_BUS="1"))
             try:
                 line = wait_for("a Firefox line with the Claude chat",
                                 lambda: next((l for l in agent.chat_lines(FIREFOX) if sources(l) == ["claudeWeb"]),
                                              None), 60)
             finally:
                 self.assertEqual(agent.stop(), 0)
+                desktop.stop(monitor)
             self.assertEqual(line["chats"][0]["locator"], "https://claude.ai/chat/" + CLAUDE)
             self.assertIn("Summarise chat " + CLAUDE, line["chats"][0]["turns"][0]["text"])
             self.assertNotIn(PRIVATE, json.dumps(agent.lines))
+            self.assertEqual(private_text_asked(answers, PRIVATE), [])
             recorded = json.dumps(capture("record", "--app", FIREFOX))
             self.assertIn(CLAUDE, recorded)
             self.assertNotIn(PRIVATE, recorded)

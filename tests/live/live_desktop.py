@@ -322,6 +322,17 @@ class Desktop:
             return counted[1]
         return calls
 
+    def watch_answers(self):
+        """A monitor on the accessibility bus (to stop once done), and a
+        function that gives the lines of every answer it has seen so far (the
+        answers to a process that sends its calls through the bus)."""
+        monitor = self.start("dbus-monitor", ["dbus-monitor", "--address", self.accessibility_address(),
+                                              "type='method_return'", "type='error'"], stdout=subprocess.PIPE)
+        seen = Lines(monitor.stdout)
+        wait_for("the monitor to watch", lambda: self.gdbus_accessibility_probe() and
+                 any(line.startswith("method return") for line in list(seen.lines)), 10)
+        return monitor, lambda: list(seen.lines)
+
     def gdbus_session(self, dest, path, method, *args):
         r = subprocess.run(["gdbus", "call", "--session", "--dest", dest, "--object-path", path, "--method", method,
                             *args], env=self.env, capture_output=True, text=True, timeout=10)

@@ -101,6 +101,8 @@ struct AtspiAccessibility::Fetched : AtspiObject {
   bool toldApart = false;
   // Its children are its list as an earlier read asked it (`lists_`).
   bool childrenKept = false;
+  // Read in outline (`fetch`): no name, text or address was asked.
+  bool outline = false;
 };
 
 // What a subtree call told about one object: everything a read asks but its
@@ -326,7 +328,7 @@ bool hasState(const std::vector<uint32_t>& words, unsigned state) {
 }  // namespace
 
 std::vector<std::shared_ptr<AtspiAccessibility::Fetched>> AtspiAccessibility::fetch(
-    const std::vector<const Element*>& elements, int timeoutMs, KnownSubtree* known, bool keptLists) {
+    const std::vector<const Element*>& elements, int timeoutMs, KnownSubtree* known, bool keptLists, bool outline) {
   std::vector<std::shared_ptr<Fetched>> out;
   // What a subtree call told already is not asked again, nor the role and
   // attributes an earlier read learnt of an object.
@@ -382,9 +384,12 @@ std::vector<std::shared_ptr<AtspiAccessibility::Fetched>> AtspiAccessibility::fe
         remembered.back() = true;
         if (!attributed.back()) f->node.attributes = kept->attributes;
         attributed.back() = true;
-        keptText[out.size()] = kept->text;
-        if (e->topLevel) keptPopup[out.size()] = kept->quietPopupFrom;
-        keptList[out.size()] = kept->quietList;
+        // What stands of a text, a pop-up or a list is for reads that ask them.
+        if (!outline) {
+          keptText[out.size()] = kept->text;
+          if (e->topLevel) keptPopup[out.size()] = kept->quietPopupFrom;
+          keptList[out.size()] = kept->quietList;
+        }
       }
     out.push_back(std::move(f));
   }
@@ -529,6 +534,7 @@ std::vector<std::shared_ptr<AtspiAccessibility::Fetched>> AtspiAccessibility::fe
     if (popupStands[i]) continue;
     if (!typed[i]) ask(Asked::role, accessibleInterface, "GetRole");
     if (!attributed[i]) ask(Asked::attributes, accessibleInterface, "GetAttributes");
+    if (outline) continue;
     if (!told[i])
       ask(Asked::properties, "org.freedesktop.DBus.Properties", "GetAll", g_variant_new("(s)", accessibleInterface));
     // A text kept from an earlier read may stand: whether it does waits for
@@ -539,12 +545,13 @@ std::vector<std::shared_ptr<AtspiAccessibility::Fetched>> AtspiAccessibility::fe
   volley(asked, std::move(calls));
   // A document answered as the browser answers before it has the page's
   // attributes: its names and texts are empty too, so the page is not read
-  // now (the read that asked them made the browser fetch them).
+  // now (the read that asked them made the browser fetch them). Nor are
+  // those attributes kept; an outline, which needs only the role, stands.
   for (size_t i = 0; i < elements.size(); ++i) {
     Fetched& f = *out[i];
     if (elements[i]->toolkit->documentsTellTag && f.failure == Failure::none && f.node.role == "document web" &&
         !f.node.attributes.contains("tag")) {
-      f.failure = Failure::other;
+      if (!outline) f.failure = Failure::other;
       incomplete[i] = true;
     }
   }
@@ -594,6 +601,12 @@ std::vector<std::shared_ptr<AtspiAccessibility::Fetched>> AtspiAccessibility::fe
       calls.push_back({e.busName, e.path, interface, method, arguments});
       mark(*out[i], what);
     };
+    if (outline) {
+      // The child count is not known without the name: a leaf is asked too.
+      ask(Asked::children, accessibleInterface, "GetChildren");
+      if (readsStates(role)) ask(Asked::state, accessibleInterface, "GetState");
+      continue;
+    }
     // A leaf costs no request for its children, nor does a long list whose
     // children stand as an earlier read asked them: the same number, and no
     // structure event named it since. Nor, yet, does a nameless frame of
@@ -638,12 +651,25 @@ std::vector<std::shared_ptr<AtspiAccessibility::Fetched>> AtspiAccessibility::fe
   const std::chrono::duration<double> settle(limits.marksSettle);
   for (size_t i = 0; i < out.size(); ++i) {
     Fetched& f = *out[i];
+    f.outline = outline;
     f.readable = f.failure == Failure::none;
     if (!f.readable) continue;
+    if (outline) f.childCount = static_cast<int32_t>(f.refs.size());
     f.listed = f.refs.size();
     f.translation = translate(f.node);
     const Element& e = *elements[i];
     if (incomplete[i] || !mirrored(e) || isDeckContainer(*e.toolkit, f.node)) continue;
+    // An outline keeps only a role and attributes learnt: nothing it did
+    // not ask (a text, a pop-up's frame nameless as far as it knows) may
+    // stand for a read that does.
+    if (outline) {
+      if (remembered[i]) continue;
+      auto kept = std::make_shared<MirroredObject>();
+      kept->role = f.node.role;
+      kept->attributes = f.node.attributes;
+      mirror_.keep(ObjectMirror::key(e.busName, e.path), std::move(kept), now);
+      continue;
+    }
     KeptText text = keptText[i];
     if (textLacking[i]) text = KeptText::of(std::nullopt, f.childCount, heardFrom, now, text, settle);
     else if (textAsked[i]) text = KeptText::of(f.node.text, f.childCount, heardFrom, now, text, settle);
@@ -1103,6 +1129,10 @@ std::string controlsKey(const AtspiAccessibility::Element& root, const std::stri
   return ObjectMirror::key(root.busName, root.path) + '\n' + windowStamp;
 }
 
+// Where an outline of what `key` names is kept: apart, since it stands for
+// no read that asks more.
+std::string outlineKey(const std::string& key) { return key + "\noutline"; }
+
 // An object as an answer told it, without the children read below it.
 std::shared_ptr<AtspiAccessibility::Fetched> alone(const AtspiAccessibility::Fetched& f) {
   auto out = std::make_shared<AtspiAccessibility::Fetched>(f);
@@ -1133,7 +1163,8 @@ std::string pageTopKey(const AtspiAccessibility::Element& e) {
 void AtspiAccessibility::keepControls(const std::vector<std::shared_ptr<const AtspiObject>>& list,
                                       const std::unordered_map<const AtspiObject*, std::shared_ptr<Element>>& elementOf,
                                       const std::string& windowStamp,
-                                      const std::optional<std::unordered_set<std::string>>& heard, bool admitted) {
+                                      const std::optional<std::unordered_set<std::string>>& heard, bool admitted,
+                                      bool outline) {
   // Only while every structure event is heard: nothing else would say that
   // a kept control gained or lost a child.
   if (!heard) return;
@@ -1150,7 +1181,9 @@ void AtspiAccessibility::keepControls(const std::vector<std::shared_ptr<const At
       Element& e = *it->second;
       if (e.inWeb || e.sealed != 0 || !e.prefetched || !mirrored(e)) continue;
       // Kept now, it stands as kept for this read's walk too.
-      if (keepWhole(controlsKey(e, windowStamp), e, e.prefetched, std::nullopt, heard, admits, &e.sealed)) continue;
+      const std::string whole = controlsKey(e, windowStamp);
+      if (keepWhole(outline ? outlineKey(whole) : whole, e, e.prefetched, std::nullopt, heard, admits, &e.sealed))
+        continue;
       // Not whole (a page below it): the control alone, so that the way
       // down to the page costs no calls while nothing says it changed.
       // Not the one that holds a page: a browser puts another page in its
@@ -1168,7 +1201,8 @@ void AtspiAccessibility::keepControls(const std::vector<std::shared_ptr<const At
       // coming due for ever.
       if (!e.standing && f.readable && f.failure == Failure::none && !f.hidden && f.children && admits(f) &&
           !heard->contains(member) && !holdsPage()) {
-        parts_.keep(aloneKey(e, windowStamp), alone(f), f.childCount, 1, now_(), {member}, true, sameAnswer);
+        const std::string key = aloneKey(e, windowStamp);
+        parts_.keep(outline ? outlineKey(key) : key, alone(f), f.childCount, 1, now_(), {member}, true, sameAnswer);
       }
       if (f.children) open.push_back(&*f.children);
     }
@@ -1339,13 +1373,13 @@ std::vector<std::optional<PartMemo<AtspiAccessibility::Fetched>::Entry>> AtspiAc
   return out;
 }
 
-std::shared_ptr<const AtspiAccessibility::Fetched> AtspiAccessibility::fetched(const Element& e) {
-  if (e.prefetched) return e.prefetched;
-  return fetch({&e}, e.timeoutMs->load())[0];
+std::shared_ptr<const AtspiAccessibility::Fetched> AtspiAccessibility::fetched(const Element& e, bool outline) {
+  if (e.prefetched && (outline || !e.prefetched->outline)) return e.prefetched;
+  return fetch({&e}, e.timeoutMs->load(), nullptr, false, outline)[0];
 }
 
 std::vector<AXElement> AtspiAccessibility::children(const Element& parent, const Fetched& f, size_t longest,
-                                                    size_t ahead) {
+                                                    size_t ahead, bool outline) {
   if (f.made) return {f.made->begin(), f.made->begin() + static_cast<ptrdiff_t>(std::min(longest, f.made->size()))};
   // The subtree below `parent`, level by level: every object of a level is
   // read in one volley, so a walk of N elements costs about as many volleys
@@ -1372,6 +1406,12 @@ std::vector<AXElement> AtspiAccessibility::children(const Element& parent, const
   };
   // Its children are web content.
   const auto web = [](const Element& e, const Fetched& data) { return e.inWeb || data.translation.isDocument; };
+  if (outline && web(parent, f)) {
+    // Nothing of a page is read in outline: its elements are made unread.
+    std::vector<AXElement> out;
+    for (size_t i = 0; i < std::min(longest, f.refs.size()); ++i) out.push_back(childOf(parent, f, f.refs[i]));
+    return out;
+  }
   std::vector<std::shared_ptr<const AtspiObject>> topChildren;
   std::unordered_map<const AtspiObject*, std::shared_ptr<Element>> elementOf;
   std::vector<Read> read{{nullptr, &parent, &f, &topChildren}};
@@ -1402,7 +1442,7 @@ std::vector<AXElement> AtspiAccessibility::children(const Element& parent, const
   // The page the window says it shows, as just read to judge it: it stands
   // for itself when the walk meets it (what is below it is read as ever).
   std::optional<PageRead> pageRead;
-  if (windowStamp) {
+  if (windowStamp && !outline) {
     const auto now = now_();
     std::lock_guard g(lock_);
     if (auto it = pageRead_.find(ObjectMirror::key(parent.busName, parent.path)); it != pageRead_.end()) {
@@ -1411,7 +1451,7 @@ std::vector<AXElement> AtspiAccessibility::children(const Element& parent, const
     }
   }
   while (!level.empty()) {
-    if (ahead > 0) {
+    if (ahead > 0 && !outline) {
       std::vector<Part> parts;
       std::vector<PartList> lists;
       for (const Open& open : level) {
@@ -1448,15 +1488,22 @@ std::vector<AXElement> AtspiAccessibility::children(const Element& parent, const
       std::vector<const Element*> parents;
       parents.reserve(level.size());
       for (const Open& open : level) parents.push_back(open.element);
-      reused = keptParts(parents, made, madeFor, known);
+      if (!outline) reused = keptParts(parents, made, madeFor, known);
       if (windowStamp) {
         const auto now = now_();
+        // An outline takes what either read kept; a read that asks all,
+        // only what such a read kept.
+        const auto find = [&](const std::string& key) {
+          auto kept = parts_.find(key, now);
+          if ((!kept || !kept->heard) && outline) kept = parts_.find(outlineKey(key), now);
+          return kept && kept->heard ? kept : std::nullopt;
+        };
         for (size_t i = 0; i < made.size(); ++i) {
           const auto& c = made[i];
           if (reused[i] || c->inWeb || !mirrored(*c)) continue;
-          if (auto kept = parts_.find(controlsKey(*c, *windowStamp), now); kept && kept->heard) {
+          if (auto kept = find(controlsKey(*c, *windowStamp))) {
             reused[i] = std::move(kept);
-          } else if (auto one = parts_.find(aloneKey(*c, *windowStamp), now); one && one->heard) {
+          } else if (auto one = find(aloneKey(*c, *windowStamp))) {
             // Stands as answered before; what is below it is read as ever.
             standing[i] = alone(*one->answer);
             c->standing = true;
@@ -1479,7 +1526,7 @@ std::vector<AXElement> AtspiAccessibility::children(const Element& parent, const
       std::vector<size_t> earlyAt;  // the index in `made` of each
       size_t left = budget;
       const auto now = now_();
-      for (size_t i = 0; i < made.size(); ++i) {
+      for (size_t i = 0; i < made.size() && !outline; ++i) {
         const auto& c = made[i];
         if (reused[i] || !partRoot(*c, known)) continue;
         const Open& list = level[madeFor[i]];
@@ -1518,7 +1565,7 @@ std::vector<AXElement> AtspiAccessibility::children(const Element& parent, const
     // structure event named it since and it is not due: only what is below
     // it is read. Its name may change unheard; rotation reads it again.
     std::optional<uint64_t> topFrom;
-    for (size_t i = 0; i < made.size(); ++i) {
+    for (size_t i = 0; i < made.size() && !outline; ++i) {
       if (reused[i] || standing[i] || !pageTop(*made[i])) continue;
       if (!topFrom) {
         takeStructureEvents();
@@ -1533,7 +1580,7 @@ std::vector<AXElement> AtspiAccessibility::children(const Element& parent, const
     asked.reserve(made.size());
     for (size_t i = 0; i < made.size(); ++i)
       if (!reused[i] && !standing[i]) asked.push_back(made[i].get());
-    auto data = fetch(asked, parent.timeoutMs->load(), known.empty() ? nullptr : &known, ahead > 0);
+    auto data = fetch(asked, parent.timeoutMs->load(), known.empty() ? nullptr : &known, ahead > 0 && !outline, outline);
     // Kept alone for the reads to come: only what a subtree call would tell
     // (no state, text or address, which change unheard), and only while
     // every structure event is heard and none named it meanwhile.
@@ -1557,7 +1604,7 @@ std::vector<AXElement> AtspiAccessibility::children(const Element& parent, const
           if (auto told = toldRoots.find(e->path); told != toldRoots.end()) markPartSize(*e, told->second.objects);
     // Long lists of the page asked for their children now: kept at the end
     // of the walk, unless a structure event named them meanwhile.
-    if (ahead > 0)
+    if (ahead > 0 && !outline)
       for (size_t k = 0; k < asked.size(); ++k) {
         const Fetched& d = *data[k];
         if (d.readable && !d.childrenKept && asked[k]->inWeb && mirrored(*asked[k]) &&
@@ -1674,7 +1721,7 @@ std::vector<AXElement> AtspiAccessibility::children(const Element& parent, const
         std::lock_guard g(lock_);
         readable = admitted_.contains(*windowStamp);
       }
-      keepControls(topChildren, elementOf, *windowStamp, heard, readable);
+      keepControls(topChildren, elementOf, *windowStamp, heard, readable, outline);
     }
   }
   if (top.size() > longest) top.resize(longest);
@@ -1698,7 +1745,7 @@ std::vector<AXElement> AtspiAccessibility::windows(const Element& app, int32_t* 
 }
 
 AXRead AtspiAccessibility::answer(const Element& e, const std::string& name, size_t longestList,
-                                  std::optional<Listed>* listed, std::shared_ptr<const Fetched> read) {
+                                  std::optional<Listed>* listed, std::shared_ptr<const Fetched> read, bool outline) {
   auto textValue = [](const std::optional<std::string>& s) -> AXRead {
     if (!s) return {ax_error::noValue, {}};
     return {ax_error::success, AXValue::ofText(*s)};
@@ -1765,7 +1812,8 @@ AXRead AtspiAccessibility::answer(const Element& e, const std::string& name, siz
           if (!c->prefetched || c->prefetched->failure != Failure::none) continue;
           if (c->prefetched->translation.role == AX::MenuBar) return element(candidate);
           if (next.size() < 64)
-            for (auto& grandchild : children(*c, *c->prefetched, 64, 64)) next.push_back(std::move(grandchild));
+            // In outline: the windows are not judged yet.
+            for (auto& grandchild : children(*c, *c->prefetched, 64, 64, true)) next.push_back(std::move(grandchild));
         }
         level = std::move(next);
       }
@@ -1779,7 +1827,7 @@ AXRead AtspiAccessibility::answer(const Element& e, const std::string& name, siz
     return {ax_error::attributeUnsupported, {}};
   }
 
-  const auto f = read ? std::move(read) : fetched(e);
+  const auto f = read ? std::move(read) : fetched(e, outline);
   if (f->failure != Failure::none) return {errorOf(f->failure), {}};
   const Translation& t = f->translation;
   if (name == AX::Role) return textValue(t.role);
@@ -1794,7 +1842,7 @@ AXRead AtspiAccessibility::answer(const Element& e, const std::string& name, siz
     // once admitted, so nothing below them is read ahead. Each of them reads
     // its own subtree ahead when the walk comes by.
     const size_t ahead = t.isDocument ? 0 : std::min<size_t>(longestList, limits.busListItems);
-    return list(children(e, *f, longestList, ahead));
+    return list(children(e, *f, longestList, ahead, outline));
   }
   if (name == AX::URL) {
     if (!t.url) return {ax_error::noValue, {}};
@@ -1816,10 +1864,23 @@ AXRead AtspiAccessibility::answer(const Element& e, const std::string& name, siz
   return {ax_error::attributeUnsupported, {}};
 }
 
+namespace {
+
+// What an outline read tells: all a look at a window's controls, or down a
+// window to its page, asks. Asked for nothing else, an element is read in
+// outline, and so is what it lists.
+bool outlineNames(const std::vector<std::string>& names) {
+  return std::all_of(names.begin(), names.end(), [](const std::string& name) {
+    return name == AX::Role || name == AX::Identifier || name == AX::DOMIdentifier || name == AX::Children;
+  });
+}
+
+}  // namespace
+
 AXRead AtspiAccessibility::attribute(const AXElement& element, const std::string& name) {
   const auto* e = dynamic_cast<const Element*>(element.get());
   if (!e) return {ax_error::invalidElement, {}};
-  return answer(*e, name, SIZE_MAX);
+  return answer(*e, name, SIZE_MAX, nullptr, nullptr, outlineNames({name}));
 }
 
 AXMultiRead AtspiAccessibility::attributes(const AXElement& element, const std::vector<std::string>& names,
@@ -1830,14 +1891,15 @@ AXMultiRead AtspiAccessibility::attributes(const AXElement& element, const std::
   // One read answers every name (an element not read ahead, such as the
   // page a window says it shows, would otherwise be asked again per name);
   // a gone element fails the whole read.
+  const bool outline = outlineNames(names);
   std::shared_ptr<const Fetched> f;
   if (e->kind == Element::Kind::object) {
-    f = fetched(*e);
+    f = fetched(*e, outline);
     // The page a window shows, read to judge it: the walk of that window
     // that follows takes this answer for the page instead of asking again.
     // A page no walk took in time (one refused) is not held past the next
     // page read.
-    if (!e->shownIn.empty()) {
+    if (!e->shownIn.empty() && !f->outline) {
       const auto at = now_();
       std::lock_guard g(lock_);
       std::erase_if(pageRead_, [&](const auto& kv) { return !kv.second.stands(at); });
@@ -1849,7 +1911,7 @@ AXMultiRead AtspiAccessibility::attributes(const AXElement& element, const std::
   AXMultiRead out;
   std::optional<Listed> listed;
   for (const auto& name : names) {
-    AXRead one = answer(*e, name, longestList, &listed, f);
+    AXRead one = answer(*e, name, longestList, &listed, f, outline);
     if (one.error == ax_error::success) {
       out.values.push_back(std::move(one.value));
     } else {

@@ -111,8 +111,14 @@ class AtspiAccessibility : public Accessibility {
   // `keptLists`: a long list of a page whose children were kept by an
   // earlier read, and no structure event named since, is not asked for them
   // (a walk that takes structure events sets it).
+  // `outline`: only what tells an object's place and kind (its role,
+  // attributes, state and children), never its name, text or address: what
+  // looking at a window not judged yet (its controls, the way to its page)
+  // needs, and all a private window's objects may be asked. An outline
+  // answer stands for no other read.
   std::vector<std::shared_ptr<Fetched>> fetch(const std::vector<const Element*>& elements, int timeoutMs,
-                                              KnownSubtree* known = nullptr, bool keptLists = false);
+                                              KnownSubtree* known = nullptr, bool keptLists = false,
+                                              bool outline = false);
   // A root and its children; no children: a root of a part an earlier read
   // asked for, asked again before anything else of it is read.
   using Part = std::pair<const Element*, const std::vector<Reference>*>;
@@ -190,15 +196,18 @@ class AtspiAccessibility : public Accessibility {
   void keepControls(const std::vector<std::shared_ptr<const AtspiObject>>& list,
                     const std::unordered_map<const AtspiObject*, std::shared_ptr<Element>>& elementOf,
                     const std::string& windowStamp, const std::optional<std::unordered_set<std::string>>& heard,
-                    bool admitted);
+                    bool admitted, bool outline);
   // A window as seen now: the window, its title and the page it last said
   // it shows. Its controls are kept under it, and it is what is admitted.
   std::string stampOf(const Element& window, const Fetched& f);
   // Takes the structure events heard since the last read took them: the
   // parts they changed are forgotten.
   void takeStructureEvents();
-  std::shared_ptr<const Fetched> fetched(const Element& e);
-  std::vector<AXElement> children(const Element& e, const Fetched& f, size_t longest, size_t ahead);
+  // The element's own read; `outline`: an outline answer will do.
+  std::shared_ptr<const Fetched> fetched(const Element& e, bool outline = false);
+  // `outline`: the children read ahead in outline.
+  std::vector<AXElement> children(const Element& e, const Fetched& f, size_t longest, size_t ahead,
+                                  bool outline = false);
   // `error`: why there is no list, when the application did not answer.
   std::vector<AXElement> windows(const Element& app, int32_t* error = nullptr);
   // An application's windows as one look at them found them.
@@ -210,8 +219,9 @@ class AtspiAccessibility : public Accessibility {
   // them, or none yet; null: looked at for this name alone.
   // `read`: the object as already read for this answer, when it was; else
   // the element's own read, or one made now.
+  // `outline`: all the read asks is told by an outline (`outlineNames`).
   AXRead answer(const Element& e, const std::string& name, size_t longestList, std::optional<Listed>* listed = nullptr,
-                std::shared_ptr<const Fetched> read = nullptr);
+                std::shared_ptr<const Fetched> read = nullptr, bool outline = false);
   void restoreSwitch();
   // Turns the session's accessibility on for `pid` (off when no application
   // asks for it any more, and only when this process turned it on).
