@@ -1168,7 +1168,8 @@ void AtspiAccessibility::keepControls(const std::vector<std::shared_ptr<const At
   // Only while every structure event is heard: nothing else would say that
   // a kept control gained or lost a child.
   if (!heard) return;
-  const auto admits = admitted ? keptControl : keptBlindControl;
+  // An outline shows nothing of what a page says: all of it may be kept.
+  const auto admits = admitted || outline ? keptControl : keptBlindControl;
   // Hidden children too: they are in no list, but each is asked every read
   // until it is kept.
   std::vector<const std::vector<std::shared_ptr<const AtspiObject>>*> open{&list};
