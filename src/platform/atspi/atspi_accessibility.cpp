@@ -602,6 +602,9 @@ std::vector<std::shared_ptr<AtspiAccessibility::Fetched>> AtspiAccessibility::fe
       mark(*out[i], what);
     };
     if (outline) {
+      // A page's document is told by its role alone: what it lists is asked
+      // when asked for (`answer`), which a look at controls never does.
+      if (page(e, f)) continue;
       // The child count is not known without the name: a leaf is asked too.
       ask(Asked::children, accessibleInterface, "GetChildren");
       if (readsStates(role)) ask(Asked::state, accessibleInterface, "GetState");
@@ -654,7 +657,7 @@ std::vector<std::shared_ptr<AtspiAccessibility::Fetched>> AtspiAccessibility::fe
     f.outline = outline;
     f.readable = f.failure == Failure::none;
     if (!f.readable) continue;
-    if (outline) f.childCount = static_cast<int32_t>(f.refs.size());
+    if (outline && !page(*elements[i], f)) f.childCount = static_cast<int32_t>(f.refs.size());
     f.listed = f.refs.size();
     f.translation = translate(f.node);
     const Element& e = *elements[i];
@@ -1843,6 +1846,16 @@ AXRead AtspiAccessibility::answer(const Element& e, const std::string& name, siz
     // once admitted, so nothing below them is read ahead. Each of them reads
     // its own subtree ahead when the walk comes by.
     const size_t ahead = t.isDocument ? 0 : std::min<size_t>(longestList, limits.busListItems);
+    if (f->outline && f->childCount < 0) {
+      // A document read in outline: its list is asked now.
+      auto replies = send({{e.busName, e.path, accessibleInterface, "GetChildren", nullptr}}, e.timeoutMs->load());
+      if (replies.size() != 1 || replies[0].failure != Failure::none)
+        return {errorOf(replies.size() == 1 ? replies[0].failure : Failure::other), {}};
+      auto listed = std::make_shared<Fetched>(*f);
+      listed->refs = ReplyReader::references(replies[0].message.get(), e.busName).value_or(std::vector<Reference>{});
+      listed->childCount = static_cast<int32_t>(listed->refs.size());
+      return list(children(e, *listed, longestList, ahead, outline));
+    }
     return list(children(e, *f, longestList, ahead, outline));
   }
   if (name == AX::URL) {
