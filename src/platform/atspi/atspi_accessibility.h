@@ -6,7 +6,10 @@
 // Reads are batched: listing an element's children fetches every listed
 // child's role, name, attributes, states, text and children in one volley of
 // calls, kept with the child's handle, so walking a tree costs one round
-// trip per sibling list rather than six per element. A page's parts are
+// trip per sibling list rather than six per element. A read that asks only
+// an element's role, identifiers and children (a window's controls, the way
+// down to its page, before the window is judged) is an outline: nothing is
+// asked that would tell a name, a text or an address. A page's parts are
 // asked for whole, one call each, and a part nobody can be changing is not
 // asked again until it comes due (`part_memo.h`). Handles are immutable
 // once made; threads share them freely, and a kept part's handles serve the
