@@ -304,15 +304,22 @@ class Desktop:
                                                                     "org.a11y.Bus.GetAddress"))
         self.set_accessibility(True)
 
+    def monitor_bus(self, rule, probed):
+        """A monitor of the accessibility bus's messages that match `rule`,
+        and the lines it has seen, once it is seen to watch: `probed` tells
+        the line one call of this process's own brings."""
+        monitor = self.start("dbus-monitor", ["dbus-monitor", "--address", self.accessibility_address(), *rule],
+                             stdout=subprocess.PIPE)
+        seen = Lines(monitor.stdout)
+        wait_for("the monitor to watch", lambda: self.gdbus_accessibility_probe() and
+                 any(probed(line) for line in list(seen.lines)), 10)
+        return monitor, seen
+
     def count_calls(self):
         """A monitor on the accessibility bus, and a function that counts
         the calls to accessible objects it has seen so far (every call of a
         process that sends its calls through the bus)."""
-        monitor = self.start("dbus-monitor", ["dbus-monitor", "--address", self.accessibility_address(),
-                                              "type='method_call'"], stdout=subprocess.PIPE)
-        seen = Lines(monitor.stdout)
-        wait_for("the monitor to watch", lambda: self.gdbus_accessibility_probe() and
-                 any("member=GetId" in line for line in list(seen.lines)), 10)
+        _, seen = self.monitor_bus(["type='method_call'"], lambda line: "member=GetId" in line)
         counted = [0, 0]  # lines looked at, calls among them
 
         def calls():
@@ -326,11 +333,8 @@ class Desktop:
         """A monitor on the accessibility bus (to stop once done), and a
         function that gives the lines of every answer it has seen so far (the
         answers to a process that sends its calls through the bus)."""
-        monitor = self.start("dbus-monitor", ["dbus-monitor", "--address", self.accessibility_address(),
-                                              "type='method_return'", "type='error'"], stdout=subprocess.PIPE)
-        seen = Lines(monitor.stdout)
-        wait_for("the monitor to watch", lambda: self.gdbus_accessibility_probe() and
-                 any(line.startswith("method return") for line in list(seen.lines)), 10)
+        monitor, seen = self.monitor_bus(["type='method_return'", "type='error'"],
+                                         lambda line: line.startswith("method return"))
         return monitor, lambda: list(seen.lines)
 
     def gdbus_session(self, dest, path, method, *args):

@@ -101,7 +101,8 @@ struct AtspiAccessibility::Fetched : AtspiObject {
   bool toldApart = false;
   // Its children are its list as an earlier read asked it (`lists_`).
   bool childrenKept = false;
-  // Read in outline (`fetch`): no name, text or address was asked.
+  // Read in outline (`fetch`): no name, text or address was asked, nor a
+  // document's children (its child count stays -1 until they are).
   bool outline = false;
 };
 
