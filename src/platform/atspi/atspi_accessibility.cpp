@@ -1187,7 +1187,7 @@ void AtspiAccessibility::keepControls(const std::vector<std::shared_ptr<const At
       if (e.inWeb || e.sealed != 0 || !e.prefetched || !mirrored(e)) continue;
       // Kept now, it stands as kept for this read's walk too.
       const std::string whole = controlsKey(e, windowStamp);
-      if (keepWhole(outline ? outlineKey(whole) : whole, e, e.prefetched, std::nullopt, heard, admits, &e.sealed))
+      if (keepWhole(whole, outline, e, e.prefetched, std::nullopt, heard, admits, &e.sealed))
         continue;
       // Not whole (a page below it): the control alone, so that the way
       // down to the page costs no calls while nothing says it changed.
@@ -1207,14 +1207,15 @@ void AtspiAccessibility::keepControls(const std::vector<std::shared_ptr<const At
       if (!e.standing && f.readable && f.failure == Failure::none && !f.hidden && f.children && admits(f) &&
           !heard->contains(member) && !holdsPage()) {
         const std::string key = aloneKey(e, windowStamp);
-        parts_.keep(outline ? outlineKey(key) : key, alone(f), f.childCount, 1, now_(), {member}, true, sameAnswer);
+        parts_.keep(outline ? outlineKey(key) : key, alone(f), f.childCount, 1, now_(),
+                    {outline ? outlineKey(member) : member}, true, sameAnswer);
       }
       if (f.children) open.push_back(&*f.children);
     }
   }
 }
 
-bool AtspiAccessibility::keepWhole(const std::string& key, const Element& root,
+bool AtspiAccessibility::keepWhole(const std::string& key, bool outline, const Element& root,
                                    const std::shared_ptr<const Fetched>& answer, std::optional<size_t> objects,
                                    const std::optional<std::unordered_set<std::string>>& heard,
                                    const std::function<bool(const Fetched&)>& admits, uint64_t* serial,
@@ -1226,9 +1227,15 @@ bool AtspiAccessibility::keepWhole(const std::string& key, const Element& root,
   if (heard && std::any_of(members.begin(), members.end(), [&](const auto& m) { return heard->contains(m); }))
     return true;
   const size_t size = objects.value_or(members.size());
+  // An outline and a whole answer of the same objects are kept side by side:
+  // each holds its objects under names of its own, or keeping one would
+  // forget the other, and the walk would find every fixed subtree below a
+  // new number and copy the whole window again.
+  if (outline)
+    for (auto& member : members) member = outlineKey(member);
   const uint64_t kept =
-      parts_.keep(key, answer, answer->childCount, size, now_(), std::move(members), heard.has_value(), sameAnswer,
-                  treeOnly ? told : 0);
+      parts_.keep(outline ? outlineKey(key) : key, answer, answer->childCount, size, now_(), std::move(members),
+                  heard.has_value(), sameAnswer, treeOnly ? told : 0);
   if (serial) *serial = kept;
   return true;
 }
@@ -1237,7 +1244,7 @@ uint64_t AtspiAccessibility::keepPart(const Element& root, const std::shared_ptr
                                       const ToldPart& told, const std::optional<std::unordered_set<std::string>>& heard) {
   uint64_t serial = 0;
   if (mirrored(root))
-    keepWhole(ObjectMirror::key(root.busName, root.path), root, answer, told.objects, heard,
+    keepWhole(ObjectMirror::key(root.busName, root.path), false, root, answer, told.objects, heard,
               [](const Fetched&) { return true; }, &serial, told.fingerprint);
   return serial;
 }
@@ -1247,6 +1254,11 @@ void AtspiAccessibility::takeStructureEvents() {
   auto heard = structure_.since(heardUpTo_);
   if (heard.whole) {
     parts_.changed(heard.keys);
+    // And the outlines kept of them.
+    std::vector<std::string> outlines;
+    outlines.reserve(heard.keys.size());
+    for (const auto& key : heard.keys) outlines.push_back(outlineKey(key));
+    parts_.changed(outlines);
     lists_.changed(heard.keys);
   } else {
     parts_.unheard();

@@ -186,10 +186,11 @@ class AtspiAccessibility : public Accessibility {
   // the part's size, when known. Whether the answer was whole; `serial`:
   // the number it is kept under (0: not kept). `told`: what asking for the
   // part told, kept with it when the answer was made of that alone.
-  bool keepWhole(const std::string& key, const Element& root, const std::shared_ptr<const Fetched>& answer,
-                 std::optional<size_t> objects, const std::optional<std::unordered_set<std::string>>& heard,
-                 const std::function<bool(const Fetched&)>& admits, uint64_t* serial = nullptr,
-                 uint64_t told = 0);
+  // `outline`: the answer is an outline, kept apart from whole answers.
+  bool keepWhole(const std::string& key, bool outline, const Element& root,
+                 const std::shared_ptr<const Fetched>& answer, std::optional<size_t> objects,
+                 const std::optional<std::unordered_set<std::string>>& heard,
+                 const std::function<bool(const Fetched&)>& admits, uint64_t* serial = nullptr, uint64_t told = 0);
   // Keeps the largest parts of a window's controls (below `list`, the
   // window's children as read, each made into `elementOf`) that were read
   // whole and hold no page, under `windowStamp` (the window and its title);
