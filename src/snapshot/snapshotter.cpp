@@ -25,6 +25,10 @@ const std::vector<std::string>& AXSnapshotter::pageOnly() {
   static const std::vector<std::string> names{AX::Role, AX::URL, AX::ElementBusy};
   return names;
 }
+const std::vector<std::string>& AXSnapshotter::pageAddressOnly() {
+  static const std::vector<std::string> names{AX::Role, AX::URL};
+  return names;
+}
 const std::vector<std::string>& AXSnapshotter::controls() {
   static const std::vector<std::string> names{AX::Role, AX::Identifier, AX::DOMIdentifier, AX::Children};
   return names;
@@ -226,7 +230,7 @@ bool isTrue(const std::optional<AXValue>& v) {
 
 std::optional<std::string> AXSnapshotter::pageURL(const AXElement& window) const { return findPage(window).url; }
 
-AXSnapshotter::FoundPage AXSnapshotter::findPage(const AXElement& window) const {
+AXSnapshotter::FoundPage AXSnapshotter::findPage(const AXElement& window, bool again) const {
   auto& ax = env_.platform.accessibility();
   // Where the system says which page the window shows, one look at that
   // page answers; the search asks every control on the way to it. The hint
@@ -234,12 +238,12 @@ AXSnapshotter::FoundPage AXSnapshotter::findPage(const AXElement& window) const 
   // page (checked after the walk).
   FoundPage found;
   if (const AXElement shown = ax.shownPage(window)) {
-    const auto read = elementValues(ax, shown, pageOnly(), 0);
+    const auto read = elementValues(ax, shown, again ? pageAddressOnly() : pageOnly(), 0);
     found.failed = read.failed;
     if (valueText(read.values[0]) == AX::WebArea)
       if (auto url = urlText(read.values[1])) {
         found.url = std::move(url);
-        found.busy = isTrue(read.values[2]);
+        found.busy = !again && isTrue(read.values[2]);
         return found;
       }
   }
@@ -470,7 +474,7 @@ AXSnapshotter::Outcome AXSnapshotter::snapshot(const std::string& bundleID, cons
       // dropped, so that nothing of a page the filter never saw leaves the
       // read. An address that cannot be read again (an application slow to
       // answer after a long read) is no other page.
-      const FoundPage after = findPage(window.element);
+      const FoundPage after = findPage(window.element, true);
       faulted = faulted || after.failed;
       if (after.url && after.url != url) {
         unsettled = true;

@@ -135,6 +135,7 @@ class AXSnapshotter {
   static const std::vector<std::string>& attributes();
   static const std::vector<std::string>& childrenOnly();
   static const std::vector<std::string>& pageOnly();
+  static const std::vector<std::string>& pageAddressOnly();
   static const std::vector<std::string>& controls();
   static const std::vector<std::string>& addressesOnly();
 
@@ -156,7 +157,9 @@ class AXSnapshotter {
   WindowList windowList(const AXElement& app) const;
   // `failed` is set when a read on the way could not be made now.
   std::optional<std::vector<std::string>> menuTitles(const AXElement& app, bool& failed) const;
-  FoundPage findPage(const AXElement& window) const;
+  // `again`: the look after a walk, which needs the address alone (not
+  // whether the page is still loading).
+  FoundPage findPage(const AXElement& window, bool again = false) const;
   // The first web page among a window's elements.
   FoundPage searchedPage(const AXElement& window) const;
   // Whether the page a walked window tree holds is the page judged.

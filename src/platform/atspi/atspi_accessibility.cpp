@@ -104,6 +104,8 @@ struct AtspiAccessibility::Fetched : AtspiObject {
   // Read in outline (`fetch`): no name, text or address was asked, nor a
   // document's children (its child count stays -1 until they are).
   bool outline = false;
+  // Read in outline but for a document's address, which was asked.
+  bool addressed = false;
 };
 
 // What a subtree call told about one object: everything a read asks but its
@@ -329,7 +331,8 @@ bool hasState(const std::vector<uint32_t>& words, unsigned state) {
 }  // namespace
 
 std::vector<std::shared_ptr<AtspiAccessibility::Fetched>> AtspiAccessibility::fetch(
-    const std::vector<const Element*>& elements, int timeoutMs, KnownSubtree* known, bool keptLists, bool outline) {
+    const std::vector<const Element*>& elements, int timeoutMs, KnownSubtree* known, bool keptLists, bool outline,
+    bool address) {
   std::vector<std::shared_ptr<Fetched>> out;
   // What a subtree call told already is not asked again, nor the role and
   // attributes an earlier read learnt of an object.
@@ -547,12 +550,13 @@ std::vector<std::shared_ptr<AtspiAccessibility::Fetched>> AtspiAccessibility::fe
   // A document answered as the browser answers before it has the page's
   // attributes: its names and texts are empty too, so the page is not read
   // now (the read that asked them made the browser fetch them). Nor are
-  // those attributes kept; an outline, which needs only the role, stands.
+  // those attributes kept; an outline, which needs only the role, stands,
+  // but not one asked the page's address.
   for (size_t i = 0; i < elements.size(); ++i) {
     Fetched& f = *out[i];
     if (elements[i]->toolkit->documentsTellTag && f.failure == Failure::none && f.node.role == "document web" &&
         !f.node.attributes.contains("tag")) {
-      if (!outline) f.failure = Failure::other;
+      if (!outline || address) f.failure = Failure::other;
       incomplete[i] = true;
     }
   }
@@ -604,8 +608,12 @@ std::vector<std::shared_ptr<AtspiAccessibility::Fetched>> AtspiAccessibility::fe
     };
     if (outline) {
       // A page's document is told by its role alone: what it lists is asked
-      // when asked for (`answer`), which a look at controls never does.
-      if (page(e, f)) continue;
+      // when asked for (`answer`), which a look at controls never does; its
+      // address only when that is what is asked.
+      if (page(e, f)) {
+        if (address) ask(Asked::document, "org.a11y.atspi.Document", "GetAttributes");
+        continue;
+      }
       // The child count is not known without the name: a leaf is asked too.
       ask(Asked::children, accessibleInterface, "GetChildren");
       if (readsStates(role)) ask(Asked::state, accessibleInterface, "GetState");
@@ -656,6 +664,7 @@ std::vector<std::shared_ptr<AtspiAccessibility::Fetched>> AtspiAccessibility::fe
   for (size_t i = 0; i < out.size(); ++i) {
     Fetched& f = *out[i];
     f.outline = outline;
+    f.addressed = outline && address;
     f.readable = f.failure == Failure::none;
     if (!f.readable) continue;
     if (outline && !page(*elements[i], f)) f.childCount = static_cast<int32_t>(f.refs.size());
@@ -1390,9 +1399,31 @@ std::vector<std::optional<PartMemo<AtspiAccessibility::Fetched>::Entry>> AtspiAc
   return out;
 }
 
-std::shared_ptr<const AtspiAccessibility::Fetched> AtspiAccessibility::fetched(const Element& e, bool outline) {
-  if (e.prefetched && (outline || !e.prefetched->outline)) return e.prefetched;
-  return fetch({&e}, e.timeoutMs->load(), nullptr, false, outline)[0];
+std::shared_ptr<const AtspiAccessibility::Fetched> AtspiAccessibility::fetched(const Element& e, bool outline,
+                                                                                 bool address) {
+  if (e.prefetched && (!e.prefetched->outline || (outline && (!address || e.prefetched->addressed))))
+    return e.prefetched;
+  if (!outline)
+    if (auto page = addresslessPage(e)) return page;
+  return fetch({&e}, e.timeoutMs->load(), nullptr, false, outline, address)[0];
+}
+
+std::shared_ptr<const AtspiAccessibility::Fetched> AtspiAccessibility::addresslessPage(const Element& e) {
+  // A window whose page tells no address is searched for one, down from the
+  // window, and the search meets that page again an instant after it was
+  // read: it is taken as read, and so is its list (four calls a window,
+  // seven such windows of twenty in a Chromium that built no tree for their
+  // pages). Only without an address: one that tells one is not searched
+  // past, and the look at a window's page after its walk (`shownIn`)
+  // always asks anew.
+  if (e.kind != Element::Kind::object || e.inWeb || !e.shownIn.empty()) return nullptr;
+  const auto now = now_();
+  std::lock_guard g(lock_);
+  for (const auto& [window, read] : pageRead_)
+    if (read.path == e.path && read.busName == e.busName && read.stands(now) &&
+        read.answer->translation.isDocument && !read.answer->translation.url)
+      return read.answer;
+  return nullptr;
 }
 
 std::vector<AXElement> AtspiAccessibility::children(const Element& parent, const Fetched& f, size_t longest,
@@ -1860,7 +1891,9 @@ AXRead AtspiAccessibility::answer(const Element& e, const std::string& name, siz
     // its own subtree ahead when the walk comes by.
     const size_t ahead = t.isDocument ? 0 : std::min<size_t>(longestList, limits.busListItems);
     if (f->outline && f->childCount < 0) {
-      // A document read in outline: its list is asked now.
+      // A document read in outline: its list is asked now, unless it was
+      // just read whole.
+      if (auto page = addresslessPage(e)) return list(children(e, *page, longestList, ahead, outline));
       auto replies = send({{e.busName, e.path, accessibleInterface, "GetChildren", nullptr}}, e.timeoutMs->load());
       if (replies.size() != 1 || replies[0].failure != Failure::none)
         return {errorOf(replies.size() == 1 ? replies[0].failure : Failure::other), {}};
@@ -1902,6 +1935,15 @@ bool outlineNames(const std::vector<std::string>& names) {
   });
 }
 
+// A look at a page's address and nothing else (the check after a walk that
+// the window still shows the page judged): read in outline with the
+// document's address, two calls fewer than a whole read.
+bool addressNames(const std::vector<std::string>& names) {
+  return std::find(names.begin(), names.end(), AX::URL) != names.end() &&
+         std::all_of(names.begin(), names.end(),
+                     [](const std::string& name) { return name == AX::Role || name == AX::URL; });
+}
+
 }  // namespace
 
 AXRead AtspiAccessibility::attribute(const AXElement& element, const std::string& name) {
@@ -1918,10 +1960,11 @@ AXMultiRead AtspiAccessibility::attributes(const AXElement& element, const std::
   // One read answers every name (an element not read ahead, such as the
   // page a window says it shows, would otherwise be asked again per name);
   // a gone element fails the whole read.
-  const bool outline = outlineNames(names);
+  const bool address = addressNames(names);
+  const bool outline = outlineNames(names) || address;
   std::shared_ptr<const Fetched> f;
   if (e->kind == Element::Kind::object) {
-    f = fetched(*e, outline);
+    f = fetched(*e, outline, address);
     // The page a window shows, read to judge it: the walk of that window
     // that follows takes this answer for the page instead of asking again.
     // A page no walk took in time (one refused) is not held past the next
@@ -1931,7 +1974,7 @@ AXMultiRead AtspiAccessibility::attributes(const AXElement& element, const std::
       std::lock_guard g(lock_);
       std::erase_if(pageRead_, [&](const auto& kv) { return !kv.second.stands(at); });
       if (f->failure != Failure::none) pageRead_.erase(e->shownIn);
-      else pageRead_[e->shownIn] = {e->path, f, at};
+      else pageRead_[e->shownIn] = {e->path, f, at, e->busName};
     }
     if (f->failure != Failure::none) return {errorOf(f->failure), {}};
   }

@@ -118,10 +118,11 @@ class AtspiAccessibility : public Accessibility {
   // attributes, state and children), never its name, text or address: what
   // looking at a window not judged yet (its controls, the way to its page)
   // needs, and all a private window's objects may be asked. An outline
-  // answer stands for no other read.
+  // answer stands for no other read. `address`: in outline, a page's
+  // document is asked its address too.
   std::vector<std::shared_ptr<Fetched>> fetch(const std::vector<const Element*>& elements, int timeoutMs,
                                               KnownSubtree* known = nullptr, bool keptLists = false,
-                                              bool outline = false);
+                                              bool outline = false, bool address = false);
   // A root and its children; no children: a root of a part an earlier read
   // asked for, asked again before anything else of it is read.
   using Part = std::pair<const Element*, const std::vector<Reference>*>;
@@ -207,8 +208,12 @@ class AtspiAccessibility : public Accessibility {
   // Takes the structure events heard since the last read took them: the
   // parts they changed are forgotten.
   void takeStructureEvents();
-  // The element's own read; `outline`: an outline answer will do.
-  std::shared_ptr<const Fetched> fetched(const Element& e, bool outline = false);
+  // The element's own read; `outline`: an outline answer will do, one that
+  // tells a document's address with `address`.
+  std::shared_ptr<const Fetched> fetched(const Element& e, bool outline = false, bool address = false);
+  // The page `e` is, as just read to judge a window that shows it, when
+  // that read found no address there; null otherwise.
+  std::shared_ptr<const Fetched> addresslessPage(const Element& e);
   // `outline`: the children read ahead in outline.
   std::vector<AXElement> children(const Element& e, const Fetched& f, size_t longest, size_t ahead,
                                   bool outline = false);
@@ -260,6 +265,7 @@ class AtspiAccessibility : public Accessibility {
     std::string path;
     std::shared_ptr<const Fetched> answer;
     ObjectMirror::Time at;
+    std::string busName;
     // Whether it may still stand for the page at `now` (`limits.pageReadStands`).
     bool stands(ObjectMirror::Time now) const {
       return std::chrono::duration<double>(now - at).count() <= limits.pageReadStands;
