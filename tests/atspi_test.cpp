@@ -27,6 +27,7 @@
 #include "platform/atspi/app_connections.h"
 #include "platform/atspi/executable_trust.h"
 #include "platform/atspi/kept_text.h"
+#include "platform/atspi/made_lists.h"
 #include "platform/atspi/object_mirror.h"
 #include "platform/atspi/part_memo.h"
 #include "platform/atspi/processes.h"
@@ -520,6 +521,45 @@ TEST(Translation, LongTextIsCutAtACharacterBoundary) {
 
 // What reads keep of page objects is trusted for a while, then forgotten
 // whole, so that a read from scratch catches what changed in place unasked.
+// A list is made as before only of the very objects it held, with the same
+// node and toolkit: an equal but other object (an answer asked again), a
+// changed list or another toolkit's rules make it anew.
+TEST(MadeLists, AListIsMadeAsBeforeOnlyOfTheSameObjects) {
+  const Toolkit& chromium = toolkitNamed("Chromium");
+  const AtspiNode list = nodeOf(obj("list", "turns"), true);
+  const auto turn = [](const char* name) {
+    auto o = std::make_shared<AtspiObject>();
+    o->node = nodeOf(obj("list item", name), true);
+    return std::shared_ptr<const AtspiObject>(o);
+  };
+  const MadeLists::Children children{turn("a"), turn("b")};
+  const std::vector<Piece> pieces{{children[0].get(), {}, {}}, {children[1].get(), {}, {}}};
+  MadeLists made;
+  made.keep("list", chromium, list, children, pieces);
+
+  const auto found = made.find("list", chromium, list, children);
+  ASSERT_TRUE(found);
+  EXPECT_EQ((*found)[1].object, children[1].get());
+
+  AtspiNode renamed = list;
+  renamed.name = "other";
+  struct Miss {
+    const char* what;
+    std::string key;
+    const Toolkit& toolkit;
+    AtspiNode node;
+    MadeLists::Children children;
+  };
+  const std::vector<Miss> misses = {
+      {"another list", "other", chromium, list, children},
+      {"an equal answer asked again", "list", chromium, list, {children[0], turn("b")}},
+      {"a turn added", "list", chromium, list, {children[0], children[1], turn("c")}},
+      {"the list changed", "list", chromium, renamed, children},
+      {"another toolkit", "list", toolkitNamed("Gecko"), list, children},
+  };
+  for (const auto& m : misses) EXPECT_FALSE(made.find(m.key, m.toolkit, m.node, m.children)) << m.what;
+}
+
 TEST(ObjectMirror, KeptObjectsAreTrustedForTheirLifetimeAndNoLonger) {
   ObjectMirror mirror;
   const auto start = ObjectMirror::Time{} + std::chrono::hours(1);

@@ -215,6 +215,7 @@ std::vector<BusApp> AtspiAccessibility::applications() {
     mirror_.forget();
     parts_.forget();
     lists_.forget();
+    madeLists_.forget();
     shownRuns_.forget();
     busGeneration_ = generation;
   }
@@ -320,6 +321,11 @@ namespace {
 // good. Its name, text, children and states are asked every time.
 bool mirrored(const AtspiAccessibility::Element& e) {
   return e.kind == AtspiAccessibility::Element::Kind::object && e.toolkit->pathsAreLasting;
+}
+
+// Whether an AT-SPI role is a document's, which tells an address.
+bool isDocumentRole(const std::string& role) {
+  return role == "document web" || role == "document frame" || role == "document text";
 }
 
 // Whether a state set, as `Accessible.GetState` tells it (bits in words of
@@ -526,6 +532,7 @@ std::vector<std::shared_ptr<AtspiAccessibility::Fetched>> AtspiAccessibility::fe
 
   std::vector<std::pair<size_t, Asked>> asked;
   std::vector<Call> calls;
+  std::vector<char> documentAsked(elements.size(), 0);  // its state and address, in the first volley
   for (size_t i = 0; i < elements.size(); ++i) {
     const Element& e = *elements[i];
     const std::string& bus = e.busName;
@@ -541,6 +548,14 @@ std::vector<std::shared_ptr<AtspiAccessibility::Fetched>> AtspiAccessibility::fe
     if (outline) continue;
     if (!told[i])
       ask(Asked::properties, "org.freedesktop.DBus.Properties", "GetAll", g_variant_new("(s)", accessibleInterface));
+    // A document whose role is known already is asked its state and
+    // address with its name: a page looked at to judge its window costs one
+    // round trip, not two (its children mostly stand).
+    if (typed[i] && !told[i] && isDocumentRole(out[i]->node.role)) {
+      ask(Asked::state, accessibleInterface, "GetState");
+      ask(Asked::document, "org.a11y.atspi.Document", "GetAttributes");
+      documentAsked[i] = 1;
+    }
     // A text kept from an earlier read may stand: whether it does waits for
     // the child count, told by this volley where no subtree call told it.
     if (!e.toolkit->textRunsAreChildren && keptText[i].kind == KeptText::Kind::ask)
@@ -638,10 +653,10 @@ std::vector<std::shared_ptr<AtspiAccessibility::Fetched>> AtspiAccessibility::fe
         ask(Asked::children, accessibleInterface, "GetChildren");
       }
     }
-    if (readsStates(role)) ask(Asked::state, accessibleInterface, "GetState");
+    if (readsStates(role) && !documentAsked[i]) ask(Asked::state, accessibleInterface, "GetState");
     if (readsText(*e.toolkit, role) && !f.node.text && !textLacking[i] && !textStands(i))
       ask(Asked::text, "org.a11y.atspi.Text", "GetText", g_variant_new("(ii)", 0, -1));
-    if (role == "document web" || role == "document frame" || role == "document text")
+    if (isDocumentRole(role) && !documentAsked[i])
       ask(Asked::document, "org.a11y.atspi.Document", "GetAttributes");
     else if (role == "link")
       ask(Asked::link, "org.a11y.atspi.Hyperlink", "GetURI", g_variant_new("(i)", 0));
@@ -798,6 +813,24 @@ std::optional<ToldSubtree> subtreeOf(sd_bus_message* reply, const std::string& b
   return ToldSubtree{std::move(out), fingerprint.value()};
 }
 
+// Collection.GetTree's arguments (a match rule it does not apply, and the
+// properties told of each object), made once and handed out as copies of
+// their bytes: parsing their text for every call was a twentieth of a
+// steady read's CPU with 20 windows. `attributes`: the objects' attributes
+// too. Floating, as every call's arguments.
+GVariant* treeArguments(bool attributes) {
+  static GVariant* const made[2] = {
+      g_variant_ref_sink(g_variant_new_parsed("((@ai [], 0, @a{ss} {}, 0, @ai [], 0, @as [], 0, false), "
+                                              "['Name', 'Description', 'ChildCount'])")),
+      g_variant_ref_sink(g_variant_new_parsed("((@ai [], 0, @a{ss} {}, 0, @ai [], 0, @as [], 0, false), "
+                                              "['Name', 'Description', 'ChildCount', 'Attributes'])"))};
+  GVariant* v = made[attributes ? 1 : 0];
+  GBytes* bytes = g_variant_get_data_as_bytes(v);
+  GVariant* copy = g_variant_new_from_bytes(g_variant_get_type(v), bytes, TRUE);
+  g_bytes_unref(bytes);
+  return copy;
+}
+
 // The fingerprint `subtreeOf` would give the answer, read without keeping
 // anything of it: for a part whose kept answer may stand.
 std::optional<uint64_t> fingerprintOf(sd_bus_message* reply, std::string_view rootPath) {
@@ -841,10 +874,7 @@ void AtspiAccessibility::learnSubtrees(const std::vector<Part>& roots, int timeo
     askedList.push_back(lists && lists->size() == roots.size() ? (*lists)[r] : PartList{});
     attributesAsked.push_back(!readBefore);
     calls.push_back({root->busName, root->path, "org.a11y.atspi.Collection", "GetTree",
-                     readBefore ? g_variant_new_parsed("((@ai [], 0, @a{ss} {}, 0, @ai [], 0, @as [], 0, false), "
-                                                       "['Name', 'Description', 'ChildCount'])")
-                                : g_variant_new_parsed("((@ai [], 0, @a{ss} {}, 0, @ai [], 0, @as [], 0, false), "
-                                                       "['Name', 'Description', 'ChildCount', 'Attributes'])")});
+                     treeArguments(!readBefore)});
   }
   // The parts new to the reads, told now, by their place in the volley.
   std::vector<std::optional<RolesAsked>> freshAt(asking.size());
@@ -1713,7 +1743,15 @@ std::vector<AXElement> AtspiAccessibility::children(const Element& parent, const
   std::vector<AXElement> top;
   for (auto it = read.rbegin(); it != read.rend(); ++it) {
     const Element& e = *it->element;
-    auto pieces = libraryChildren(*e.toolkit, it->fetched->node, *it->children);
+    // A long list of a page made of the answers it held before is made
+    // alike (a steady read's parts stand as kept answers).
+    const bool longList = e.inWeb && mirrored(e) && it->children->size() >= limits.keptListFrom;
+    const std::string listKey = longList ? ObjectMirror::key(e.busName, e.path) : std::string();
+    auto pieces = longList ? madeLists_.find(listKey, *e.toolkit, it->fetched->node, *it->children) : std::nullopt;
+    if (!pieces) {
+      pieces = libraryChildren(*e.toolkit, it->fetched->node, *it->children);
+      if (pieces && longList) madeLists_.keep(listKey, *e.toolkit, it->fetched->node, *it->children, *pieces);
+    }
     if (!pieces) {
       if (it->ahead) it->ahead->children.reset();
       continue;

@@ -33,6 +33,7 @@
 #include "base/limits.h"
 #include "platform/accessibility.h"
 #include "platform/atspi/bus.h"
+#include "platform/atspi/made_lists.h"
 #include "platform/atspi/object_mirror.h"
 #include "platform/atspi/part_memo.h"
 #include "platform/atspi/shown_runs.h"
@@ -247,6 +248,8 @@ class AtspiAccessibility : public Accessibility {
   // The children of a page's long lists (`limits.keptListFrom`) as last
   // asked, each forgotten when a structure event names its list.
   PartMemo<std::vector<Reference>> lists_;
+  // What the long lists of a page were made into for the library.
+  MadeLists madeLists_;
   // The children each list of a page showed on screen at the last read.
   ShownRuns shownRuns_;
   StructureEvents structure_;

@@ -26,6 +26,8 @@ struct AtspiNode {
   // only there are "class" and "id" the page's own.
   bool inWeb = false;
 
+  friend bool operator==(const AtspiNode&, const AtspiNode&) = default;
+
   const std::string& attribute(const std::string& key) const {
     static const std::string none;
     auto it = attributes.find(key);
