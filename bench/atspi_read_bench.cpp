@@ -82,9 +82,10 @@ AXElement searchPage(AtspiAccessibility& ax, const AXElement& e, uint64_t& reads
 // shows, else the search.
 AXElement findPage(AtspiAccessibility& ax, const AXElement& window, uint64_t& reads) {
   ++reads;
-  if (const AXElement shown = ax.shownPage(window)) {
+  const std::vector<std::string> names{"AXRole", "AXURL"};
+  if (const AXElement shown = ax.shownPage(window, names)) {
     ++reads;
-    const auto v = ax.attributes(shown, {"AXRole", "AXURL"});
+    const auto v = ax.attributes(shown, names);
     if (v.error == ax_error::success && v.values.size() == 2 && v.values[0].kind == AXValue::Kind::text &&
         v.values[0].text == "AXWebArea" && v.values[1].kind == AXValue::Kind::url)
       return shown;

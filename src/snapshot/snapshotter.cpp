@@ -237,8 +237,9 @@ AXSnapshotter::FoundPage AXSnapshotter::findPage(const AXElement& window, bool a
   // is not trusted with what is read: the walked tree must hold the same
   // page (checked after the walk).
   FoundPage found;
-  if (const AXElement shown = ax.shownPage(window)) {
-    const auto read = elementValues(ax, shown, again ? pageAddressOnly() : pageOnly(), 0);
+  const auto& names = again ? pageAddressOnly() : pageOnly();
+  if (const AXElement shown = ax.shownPage(window, names)) {
+    const auto read = elementValues(ax, shown, names, 0);
     found.failed = read.failed;
     if (valueText(read.values[0]) == AX::WebArea)
       if (auto url = urlText(read.values[1])) {

@@ -338,7 +338,7 @@ bool hasState(const std::vector<uint32_t>& words, unsigned state) {
 
 std::vector<std::shared_ptr<AtspiAccessibility::Fetched>> AtspiAccessibility::fetch(
     const std::vector<const Element*>& elements, int timeoutMs, KnownSubtree* known, bool keptLists, bool outline,
-    bool address) {
+    bool address, std::vector<Call> alongside, std::vector<Reply>* alongsideReplies) {
   std::vector<std::shared_ptr<Fetched>> out;
   // What a subtree call told already is not asked again, nor the role and
   // attributes an earlier read learnt of an object.
@@ -452,8 +452,14 @@ std::vector<std::shared_ptr<AtspiAccessibility::Fetched>> AtspiAccessibility::fe
   // asks what only the role tells is needed (a window's state, a document's
   // address). A call costs the browser about a tenth of a millisecond on its
   // main thread, so nothing is asked that the translation does not read.
-  auto volley = [&](const std::vector<std::pair<size_t, Asked>>& asked, std::vector<Call> calls) {
+  auto volley = [&](const std::vector<std::pair<size_t, Asked>>& asked, std::vector<Call> calls,
+                    std::vector<Reply>* extra = nullptr) {
     auto replies = send(std::move(calls), timeoutMs);
+    if (extra) {
+      extra->assign(std::make_move_iterator(replies.begin() + static_cast<ptrdiff_t>(asked.size())),
+                    std::make_move_iterator(replies.end()));
+      replies.resize(asked.size());
+    }
     for (size_t k = 0; k < replies.size(); ++k) {
       Fetched& f = *out[asked[k].first];
       const Reply& r = replies[k];
@@ -533,6 +539,10 @@ std::vector<std::shared_ptr<AtspiAccessibility::Fetched>> AtspiAccessibility::fe
   std::vector<std::pair<size_t, Asked>> asked;
   std::vector<Call> calls;
   std::vector<char> documentAsked(elements.size(), 0);  // its state and address, in the first volley
+  // A page's document, as a window shows it.
+  const auto page = [](const Element& e, const Fetched& f) {
+    return !e.inWeb && (f.node.role == "document web" || f.node.role == "document frame");
+  };
   for (size_t i = 0; i < elements.size(); ++i) {
     const Element& e = *elements[i];
     const std::string& bus = e.busName;
@@ -545,7 +555,14 @@ std::vector<std::shared_ptr<AtspiAccessibility::Fetched>> AtspiAccessibility::fe
     if (popupStands[i]) continue;
     if (!typed[i]) ask(Asked::role, accessibleInterface, "GetRole");
     if (!attributed[i]) ask(Asked::attributes, accessibleInterface, "GetAttributes");
-    if (outline) continue;
+    if (outline) {
+      // A page's address, when its role is known already: with the first.
+      if (address && typed[i] && page(e, *out[i])) {
+        ask(Asked::document, "org.a11y.atspi.Document", "GetAttributes");
+        documentAsked[i] = 1;
+      }
+      continue;
+    }
     if (!told[i])
       ask(Asked::properties, "org.freedesktop.DBus.Properties", "GetAll", g_variant_new("(s)", accessibleInterface));
     // A document whose role is known already is asked its state and
@@ -561,7 +578,9 @@ std::vector<std::shared_ptr<AtspiAccessibility::Fetched>> AtspiAccessibility::fe
     if (!e.toolkit->textRunsAreChildren && keptText[i].kind == KeptText::Kind::ask)
       ask(Asked::text, "org.a11y.atspi.Text", "GetText", g_variant_new("(ii)", 0, -1));
   }
-  volley(asked, std::move(calls));
+  // Calls of the caller's own go with the first volley.
+  for (auto& c : alongside) calls.push_back(std::move(c));
+  volley(asked, std::move(calls), alongsideReplies);
   // A document answered as the browser answers before it has the page's
   // attributes: its names and texts are empty too, so the page is not read
   // now (the read that asked them made the browser fetch them). Nor are
@@ -585,9 +604,6 @@ std::vector<std::shared_ptr<AtspiAccessibility::Fetched>> AtspiAccessibility::fe
   };
   const auto popup = [&](const Element& e, const Fetched& f) { return topFrame(e, f) && f.node.name.empty(); };
   const auto window = [&](const Element& e, const Fetched& f) { return topFrame(e, f) && !f.node.name.empty(); };
-  const auto page = [](const Element& e, const Fetched& f) {
-    return !e.inWeb && (f.node.role == "document web" || f.node.role == "document frame");
-  };
   // A window's state and children, and a page's document's children, stand
   // as last answered while no event named it since: a title, a document's
   // state and address, just asked or asked below, are all that may have
@@ -626,7 +642,7 @@ std::vector<std::shared_ptr<AtspiAccessibility::Fetched>> AtspiAccessibility::fe
       // when asked for (`answer`), which a look at controls never does; its
       // address only when that is what is asked.
       if (page(e, f)) {
-        if (address) ask(Asked::document, "org.a11y.atspi.Document", "GetAttributes");
+        if (address && !documentAsked[i]) ask(Asked::document, "org.a11y.atspi.Document", "GetAttributes");
         continue;
       }
       // The child count is not known without the name: a leaf is asked too.
@@ -2045,12 +2061,34 @@ std::optional<uint64_t> AtspiAccessibility::sealed(const AXElement& element) {
   return e->sealed;
 }
 
-AXElement AtspiAccessibility::shownPage(const AXElement& window) {
+AXElement AtspiAccessibility::shownPage(const AXElement& window, const std::vector<std::string>& names) {
   const auto* w = dynamic_cast<const Element*>(window.get());
   if (!w || w->kind != Element::Kind::object || w->busName.empty() || w->inWeb) return nullptr;
   const auto f = fetched(*w);
   if (f->failure != Failure::none || !f->translation.isWindow) return nullptr;
-  const auto replies = send({{w->busName, w->path, accessibleInterface, "GetRelationSet", nullptr}}, w->timeoutMs->load());
+  const std::string key = ObjectMirror::key(w->busName, w->path);
+  std::string last;
+  if (!names.empty() && mirrored(*w)) {
+    std::lock_guard g(lock_);
+    if (auto it = shown_.find(key); it != shown_.end()) last = it->second;
+  }
+  // The page the window showed at its last look is mostly the one it shows
+  // now: it is read for `names` with the question, in one round trip, and
+  // handed over read when the window names it again (an answer of the same
+  // instant as the window's). Another page named: that read is dropped.
+  Call relation{w->busName, w->path, accessibleInterface, "GetRelationSet", nullptr};
+  std::shared_ptr<Element> guess;
+  std::shared_ptr<Fetched> guessed;
+  std::vector<Reply> replies;
+  if (!last.empty()) {
+    guess = childOf(*w, *f, Reference{std::string(), last});
+    guess->shownIn = key;
+    const bool address = addressNames(names);
+    guessed = fetch({guess.get()}, w->timeoutMs->load(), nullptr, false, outlineNames(names) || address, address,
+                    {std::move(relation)}, &replies)[0];
+  } else {
+    replies = send({std::move(relation)}, w->timeoutMs->load());
+  }
   if (replies.size() != 1 || replies[0].failure != Failure::none) return nullptr;
   const auto pages = ReplyReader::related(replies[0].message.get(), ATSPI_RELATION_EMBEDS, w->busName);
   // One page, the application's own: anything else says nothing.
@@ -2060,12 +2098,16 @@ AXElement AtspiAccessibility::shownPage(const AXElement& window) {
     // and maybe the same title) has the window's controls read again.
     std::lock_guard g(lock_);
     if (shown_.size() >= limits.admittedWindows) shown_.clear();
-    shown_[ObjectMirror::key(w->busName, w->path)] = one ? pages->front().path : std::string();
+    shown_[key] = one ? pages->front().path : std::string();
   }
   if (!one) return nullptr;
+  if (guess && pages->front().path == last) {
+    guess->prefetched = std::move(guessed);
+    return guess;
+  }
   // Made as the window's own children are: the page's children are web content.
   auto page = childOf(*w, *f, pages->front());
-  page->shownIn = ObjectMirror::key(w->busName, w->path);
+  page->shownIn = key;
   return page;
 }
 

@@ -72,8 +72,9 @@ class AtspiAccessibility : public Accessibility {
                          size_t longestList = SIZE_MAX) override;
   void setBoolean(const AXElement& application, const std::string& name, bool value) override;
   bool equal(const AXElement& a, const AXElement& b) override;
-  // A browser window's "embeds" relation: the document of the tab it shows.
-  AXElement shownPage(const AXElement& window) override;
+  // A browser window's "embeds" relation: the document of the tab it shows,
+  // read for `names` when it is the page the window showed last.
+  AXElement shownPage(const AXElement& window, const std::vector<std::string>& names) override;
   // A page part that stands as its last whole answer: that answer's number.
   std::optional<uint64_t> sealed(const AXElement& element) override;
   // The window, with the title it has now, may keep its tabs and text fields.
@@ -120,10 +121,13 @@ class AtspiAccessibility : public Accessibility {
   // looking at a window not judged yet (its controls, the way to its page)
   // needs, and all a private window's objects may be asked. An outline
   // answer stands for no other read. `address`: in outline, a page's
-  // document is asked its address too.
+  // document is asked its address too. `alongside`: calls of the caller's
+  // own sent with the first volley, their replies in `alongsideReplies`.
   std::vector<std::shared_ptr<Fetched>> fetch(const std::vector<const Element*>& elements, int timeoutMs,
                                               KnownSubtree* known = nullptr, bool keptLists = false,
-                                              bool outline = false, bool address = false);
+                                              bool outline = false, bool address = false,
+                                              std::vector<Call> alongside = {},
+                                              std::vector<Reply>* alongsideReplies = nullptr);
   // A root and its children; no children: a root of a part an earlier read
   // asked for, asked again before anything else of it is read.
   using Part = std::pair<const Element*, const std::vector<Reference>*>;
