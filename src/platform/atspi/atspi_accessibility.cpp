@@ -354,6 +354,7 @@ std::vector<std::shared_ptr<AtspiAccessibility::Fetched>> AtspiAccessibility::fe
   std::vector<std::optional<uint64_t>> keptPopup(elements.size());  // as `MirroredObject::quietPopupFrom`
   std::vector<char> popupStands(elements.size(), 0);
   std::vector<std::optional<MirroredObject::QuietList>> keptList(elements.size());
+  std::vector<char> holdsPage(elements.size(), 0);
   // A window whose state and children stand, or a document whose children do.
   enum class Stands : char { no, window, page };
   std::vector<Stands> listStands(elements.size(), Stands::no);
@@ -399,6 +400,7 @@ std::vector<std::shared_ptr<AtspiAccessibility::Fetched>> AtspiAccessibility::fe
           keptText[out.size()] = kept->text;
           if (e->topLevel) keptPopup[out.size()] = kept->quietPopupFrom;
           keptList[out.size()] = kept->quietList;
+          holdsPage[out.size()] = kept->holdsPage && !e->inWeb;
         }
       }
     out.push_back(std::move(f));
@@ -539,6 +541,7 @@ std::vector<std::shared_ptr<AtspiAccessibility::Fetched>> AtspiAccessibility::fe
   std::vector<std::pair<size_t, Asked>> asked;
   std::vector<Call> calls;
   std::vector<char> documentAsked(elements.size(), 0);  // its state and address, in the first volley
+  std::vector<char> childrenAsked(elements.size(), 0);  // its list, in the first volley
   // A page's document, as a window shows it.
   const auto page = [](const Element& e, const Fetched& f) {
     return !e.inWeb && (f.node.role == "document web" || f.node.role == "document frame");
@@ -565,6 +568,12 @@ std::vector<std::shared_ptr<AtspiAccessibility::Fetched>> AtspiAccessibility::fe
     }
     if (!told[i])
       ask(Asked::properties, "org.freedesktop.DBus.Properties", "GetAll", g_variant_new("(s)", accessibleInterface));
+    // The control that holds a window's page is asked its list every read:
+    // with its name.
+    if (holdsPage[i] && !told[i]) {
+      ask(Asked::children, accessibleInterface, "GetChildren");
+      childrenAsked[i] = 1;
+    }
     // A document whose role is known already is asked its state and
     // address with its name: a page looked at to judge its window costs one
     // round trip, not two (its children mostly stand).
@@ -657,7 +666,7 @@ std::vector<std::shared_ptr<AtspiAccessibility::Fetched>> AtspiAccessibility::fe
     // only the active one is read as a window, once its state says so.
     if (popup(e, f)) {
       deferred.push_back(i);
-    } else if (f.childCount != 0 && !told[i] && listStands[i] == Stands::no) {
+    } else if (f.childCount != 0 && !told[i] && listStands[i] == Stands::no && !childrenAsked[i]) {
       std::optional<PartMemo<std::vector<Reference>>::Entry> kept;
       if (keptLists && e.inWeb && mirrored(e) && f.childCount >= static_cast<int32_t>(limits.keptListFrom))
         kept = lists_.find(ObjectMirror::key(e.busName, e.path), now);
@@ -1252,15 +1261,14 @@ void AtspiAccessibility::keepControls(const std::vector<std::shared_ptr<const At
       // it had shown for seconds after another was loaded in its place).
       const Fetched& f = *e.prefetched;
       const std::string member = ObjectMirror::key(e.busName, e.path);
-      const auto holdsPage = [&] {
-        return std::any_of(f.children->begin(), f.children->end(), [&](const auto& child) {
-          return static_cast<const Fetched&>(*child).translation.isDocument;
-        });
-      };
+      const bool holdsPage = f.children && std::any_of(f.children->begin(), f.children->end(), [&](const auto& child) {
+                               return static_cast<const Fetched&>(*child).translation.isDocument;
+                             });
+      if (holdsPage && !outline) markHoldsPage(member);
       // One that stood as kept is not kept again: that would put off its
       // coming due for ever.
       if (!e.standing && f.readable && f.failure == Failure::none && !f.hidden && f.children && admits(f) &&
-          !heard->contains(member) && !holdsPage()) {
+          !heard->contains(member) && !holdsPage) {
         const std::string key = aloneKey(e, windowStamp);
         parts_.keep(outline ? outlineKey(key) : key, alone(f), f.childCount, 1, now_(),
                     {outline ? outlineKey(member) : member}, true, sameAnswer);
@@ -1268,6 +1276,15 @@ void AtspiAccessibility::keepControls(const std::vector<std::shared_ptr<const At
       if (f.children) open.push_back(&*f.children);
     }
   }
+}
+
+void AtspiAccessibility::markHoldsPage(const std::string& key) {
+  const auto now = now_();
+  const auto kept = mirror_.find(key, now);
+  if (!kept || kept->holdsPage) return;
+  auto marked = std::make_shared<MirroredObject>(*kept);
+  marked->holdsPage = true;
+  mirror_.keep(key, std::move(marked), now);
 }
 
 bool AtspiAccessibility::keepWhole(const std::string& key, bool outline, const Element& root,

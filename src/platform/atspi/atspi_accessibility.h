@@ -207,6 +207,8 @@ class AtspiAccessibility : public Accessibility {
                     const std::unordered_map<const AtspiObject*, std::shared_ptr<Element>>& elementOf,
                     const std::string& windowStamp, const std::optional<std::unordered_set<std::string>>& heard,
                     bool admitted, bool outline);
+  // Notes in the mirror that the control `key` holds a page.
+  void markHoldsPage(const std::string& key);
   // A window as seen now: the window, its title and the page it last said
   // it shows. Its controls are kept under it, and it is what is admitted.
   std::string stampOf(const Element& window, const Fetched& f);

@@ -60,6 +60,10 @@ struct MirroredObject {
     friend bool operator==(const QuietList&, const QuietList&) = default;
   };
   std::optional<QuietList> quietList;
+  // A browser's control that listed a page's document when last read whole:
+  // asked every read (a page is loaded in its place unheard), its list is
+  // asked with its name, not after it.
+  bool holdsPage = false;
 };
 
 class ObjectMirror {
