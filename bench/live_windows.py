@@ -12,7 +12,14 @@ tree for the page of a window never shown.
 Defaults: 20 windows of 400 turns (200 pairs), 30 seconds. The last window is
 brought to the front (ZEL_BENCH_BACKGROUND=1: another application's window is), as bench/live_read.py does. ZEL_BENCH_PERF=FILE records
 the agent over the serve window, as bench/live_read.py does. Then the bus calls of a
-read are counted through the bus for 30 s (ZEL_BENCH_NOCALLS=1 leaves that out)."""
+read are counted through the bus for 30 s (ZEL_BENCH_NOCALLS=1 leaves that out).
+
+ZEL_BENCH_AGAINST=OTHER_ZEL_AX compares two agents instead: this build's and
+OTHER_ZEL_AX (another build's `zel-ax`) run in turn on the same windows,
+ZEL_BENCH_ROUNDS times each (2), and each one's CPU and the browser's are
+printed for SECONDS after its first line with every chat. The idle browser
+drifts from one minute to the next by more than a change to the agent
+saves; agents in turn on one desktop see the same drift."""
 
 import os
 import shutil
@@ -24,6 +31,35 @@ sys.path.insert(0, HERE)
 sys.path.insert(0, os.path.join(os.path.dirname(HERE), "tests", "live"))
 import live_read  # noqa: E402
 from live_desktop import Desktop  # noqa: E402
+
+
+def in_turn(desktop, agents, seconds, chats_read, rounds):
+    """Each of `agents` (name: path) serves in turn, `rounds` times: its CPU
+    and the browser's over `seconds` from its first line with `chats_read`
+    chats (or, when the browser shows fewer, once no line has held more for
+    20 s)."""
+    for r in range(rounds):
+        for name, path in agents.items():
+            agent = live_read.Agent(desktop, path, ["--chat-browsers", live_read.BUNDLE] + live_read.EVERY)
+            most = {"chats": 0, "at": time.monotonic()}
+
+            def read_all():
+                n = max((len(l["chats"]) for l in agent.lines if "kind" not in l and l.get("chats")), default=0)
+                if n > most["chats"]:
+                    most.update(chats=n, at=time.monotonic())
+                return n >= chats_read or (n > 0 and time.monotonic() - most["at"] > 20)
+            live_read.wait_for("a line with %d chats" % chats_read, read_all, 300, every=0.5)
+            first = live_read.cpu_seconds(agent.process.pid)
+            before = live_read.desktop_cpu(desktop)
+            time.sleep(seconds)  # a benchmark measures over time; tests never sleep
+            used = live_read.cpu_seconds(agent.process.pid) - first
+            after = live_read.desktop_cpu(desktop)
+            agent.stop()
+            share = lambda cpu: 100 * cpu / seconds
+            print("round %d, %s (%s): %% of one core over %.0f s after a line with %d chats: agent %.2f, "
+                  "bus daemon %.2f, browser %.2f" % (r + 1, name, path, seconds, most["chats"], share(used),
+                                                    share(after["bus daemon"] - before["bus daemon"]),
+                                                    share(after["browser"] - before["browser"])), flush=True)
 
 
 def main():
@@ -55,6 +91,11 @@ def main():
         for chat in chats:
             desktop.bring_to_front(chat)
         live_read.to_front(desktop, chats[-1])
+        if os.environ.get("ZEL_BENCH_AGAINST"):
+            agents = {"this build": os.path.join(live_read.BIN, "src", "agent", "zel-ax"),
+                      "the other": os.environ["ZEL_BENCH_AGAINST"]}
+            in_turn(desktop, agents, seconds, windows, int(os.environ.get("ZEL_BENCH_ROUNDS", "2")))
+            return
         live_read.serve(desktop, "%d chat windows, the browser %s" % (windows, live_read.WHERE), seconds,
                         record=live_read.PERF, chats_read=windows)
         if not os.environ.get("ZEL_BENCH_NOCALLS"):
