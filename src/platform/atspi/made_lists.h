@@ -2,7 +2,7 @@
 // The library's children of each long list of a page as last made from its
 // objects. A steady read finds a chat's turns standing as the very answers
 // an earlier read kept, and translating each of hundreds of unchanged turns
-// again was a tenth of the agent's CPU with 20 windows: a list that holds
+// again was 8 % of the agent's CPU with 20 windows: a list that holds
 // the same answers (the same objects, which are never changed once shared)
 // and tells the same of itself is made as it was.
 //
