@@ -203,6 +203,22 @@ def to_front(desktop, part):
              lambda: (desktop.xdotool("getactivewindow") or "").strip() == ids[0], 20, every=0.25)
 
 
+def wait_for_chats(agent, chats_read):
+    """Waits for the agent's first line with `chats_read` chats or, when the
+    browser shows fewer, until no line has held more for 20 s; the most any
+    line held."""
+    chats = lambda: [l for l in agent.lines if "kind" not in l and l.get("chats")]
+    most = {"chats": 0, "at": time.monotonic()}
+
+    def read_all():
+        n = max((len(l["chats"]) for l in chats()), default=0)
+        if n > most["chats"]:
+            most.update(chats=n, at=time.monotonic())
+        return n >= chats_read or (n > 0 and time.monotonic() - most["at"] > 20)
+    wait_for("a line with %d chats" % chats_read, read_all, 300, every=0.5)
+    return most["chats"]
+
+
 def serve(desktop, what, seconds, arguments=(), record=None, chats_read=1):
     """serve's cost once its first read is done (the steady cost of a chat
     the user reads), next to the browser's with no agent running; with
@@ -217,15 +233,7 @@ def serve(desktop, what, seconds, arguments=(), record=None, chats_read=1):
     agent = Agent(desktop, os.path.join(BIN, "src", "agent", "zel-ax"),
                   ["--chat-browsers", BUNDLE] + EVERY + list(arguments))
     chats = lambda: [l for l in agent.lines if "kind" not in l and l.get("chats")]
-    # Or, when the browser shows fewer, once no line has held more for 20 s.
-    most = {"chats": 0, "at": time.monotonic()}
-
-    def read_all():
-        n = max((len(l["chats"]) for l in chats()), default=0)
-        if n > most["chats"]:
-            most.update(chats=n, at=time.monotonic())
-        return n >= chats_read or (n > 0 and time.monotonic() - most["at"] > 20)
-    wait_for("a line with %d chats" % chats_read, read_all, 300, every=0.5)
+    wait_for_chats(agent, chats_read)
     first = cpu_seconds(agent.process.pid)
     before = desktop_cpu(desktop)
     perf = subprocess.Popen(["perf", "record", "-q", "-F", "1999", "--call-graph", "dwarf", "-o", record, "-p",

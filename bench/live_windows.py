@@ -41,14 +41,7 @@ def in_turn(desktop, agents, seconds, chats_read, rounds):
     for r in range(rounds):
         for name, path in agents.items():
             agent = live_read.Agent(desktop, path, ["--chat-browsers", live_read.BUNDLE] + live_read.EVERY)
-            most = {"chats": 0, "at": time.monotonic()}
-
-            def read_all():
-                n = max((len(l["chats"]) for l in agent.lines if "kind" not in l and l.get("chats")), default=0)
-                if n > most["chats"]:
-                    most.update(chats=n, at=time.monotonic())
-                return n >= chats_read or (n > 0 and time.monotonic() - most["at"] > 20)
-            live_read.wait_for("a line with %d chats" % chats_read, read_all, 300, every=0.5)
+            held = live_read.wait_for_chats(agent, chats_read)
             first = live_read.cpu_seconds(agent.process.pid)
             before = live_read.desktop_cpu(desktop)
             time.sleep(seconds)  # a benchmark measures over time; tests never sleep
@@ -57,7 +50,7 @@ def in_turn(desktop, agents, seconds, chats_read, rounds):
             agent.stop()
             share = lambda cpu: 100 * cpu / seconds
             print("round %d, %s (%s): %% of one core over %.0f s after a line with %d chats: agent %.2f, "
-                  "bus daemon %.2f, browser %.2f" % (r + 1, name, path, seconds, most["chats"], share(used),
+                  "bus daemon %.2f, browser %.2f" % (r + 1, name, path, seconds, held, share(used),
                                                     share(after["bus daemon"] - before["bus daemon"]),
                                                     share(after["browser"] - before["browser"])), flush=True)
 
