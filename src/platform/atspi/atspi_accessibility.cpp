@@ -956,7 +956,17 @@ void AtspiAccessibility::learnSubtrees(const std::vector<Part>& roots, int timeo
     if (members.size() < 2 || members.size() != freshList[members.front()].listed) continue;
     size_t objects = 0;
     for (size_t k : members) objects += fresh[k].objects.size();
-    if (objects > limits.roleMatchesListMost) continue;
+    if (objects > limits.roleMatchesListMost) {
+      // Too long to be asked at once: part by part, small parts too (they
+      // would cost a call an object, and a first read of such a list has
+      // thousands of them).
+      for (size_t k : members)
+        if (fresh[k].objects.size() >= RoleMembership::bits && fresh[k].objects.size() <= limits.roleMatchesMost) {
+          rolesAsked.push_back(std::move(fresh[k]));
+          asked[k] = true;
+        }
+      continue;
+    }
     RolesAsked& r = rolesAsked.emplace_back();
     r.root = list;
     r.oneAtATime = objects > limits.roleMatchesMost;
@@ -1960,7 +1970,7 @@ AXRead AtspiAccessibility::answer(const Element& e, const std::string& name, siz
     // them may be judging the page by its address, and a page is read only
     // once admitted, so nothing below them is read ahead. Each of them reads
     // its own subtree ahead when the walk comes by.
-    const size_t ahead = t.isDocument ? 0 : std::min<size_t>(longestList, limits.busListItems);
+    const size_t ahead = t.isDocument ? 0 : std::min<size_t>(longestList, limits.readAheadObjects);
     if (f->outline && f->childCount < 0) {
       // A document read in outline: its list is asked now, unless it was
       // just read whole.
