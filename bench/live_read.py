@@ -24,7 +24,8 @@ serve window, into FILE (for `perf report -i FILE`); ZEL_BENCH_READ_PERF=FILE th
 atspi_read_bench's whole run (the backend's reads). ZEL_BENCH_AB=PATH weighs this build's
 first read against another build of atspi_read_bench (PATH) on the same page, in turns
 (ZEL_BENCH_AB_ROUNDS, 5), and prints each one's medians; nothing else is measured then.
-ZEL_BENCH_CALLS_LOG=FILE writes every
+ZEL_BENCH_SERVE_ONLY=1 measures serve on the long chat alone (no read
+benchmark, no short chat). ZEL_BENCH_CALLS_LOG=FILE writes every
 call the monitor saw in the calls run, one line each (object path, interface, member), to
 see which objects a read asks."""
 
@@ -49,6 +50,7 @@ WHERE = "in the background" if BACKGROUND else "in front"
 PERF = os.environ.get("ZEL_BENCH_PERF")
 READ_PERF = os.environ.get("ZEL_BENCH_READ_PERF")
 AB = os.environ.get("ZEL_BENCH_AB")
+SERVE_ONLY = bool(os.environ.get("ZEL_BENCH_SERVE_ONLY"))
 BUNDLE = "org.mozilla.firefox" if FIREFOX else "com.google.Chrome"
 PROCESS = "firefox" if FIREFOX else "chromium"  # how the desktop names the browser's processes
 
@@ -327,12 +329,15 @@ def main():
         if AB:
             weigh(desktop, browser, AB, int(os.environ.get("ZEL_BENCH_AB_ROUNDS", "5")))
             return
-        read_bench(desktop, browser)
+        if not SERVE_ONLY:
+            read_bench(desktop, browser)
         to_front(desktop, CHAT)
         serve(desktop, "the long chat " + WHERE, serve_seconds, record=PERF)
         # 30 s: a read in the first seconds still asks Firefox's texts of marks
         # alone again before they stand; the median is of the reads after.
         serve_calls(desktop, min(serve_seconds, 30))
+        if SERVE_ONLY:
+            return
         # A chat of everyday length: what the agent costs while the user reads.
         desktop.stop(browser)
         if FIREFOX:
