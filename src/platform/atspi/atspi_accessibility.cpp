@@ -1970,7 +1970,10 @@ AXRead AtspiAccessibility::answer(const Element& e, const std::string& name, siz
     // them may be judging the page by its address, and a page is read only
     // once admitted, so nothing below them is read ahead. Each of them reads
     // its own subtree ahead when the walk comes by.
-    const size_t ahead = t.isDocument ? 0 : std::min<size_t>(longestList, limits.readAheadObjects);
+    const size_t ahead =
+        t.isDocument ? 0
+                     : std::min<size_t>(longestList, limits.readAheadObjects / limits.readAheadPerElement) *
+                           limits.readAheadPerElement;
     if (f->outline && f->childCount < 0) {
       // A document read in outline: its list is asked now, unless it was
       // just read whole.
