@@ -49,13 +49,21 @@ AXElement windowTitled(AtspiAccessibility& ax, const AXElement& app, const std::
   return nullptr;
 }
 
-size_t backendWalk(AtspiAccessibility& ax, const AXElement& e, uint64_t& reads) {
+// A walk of every element below `e` as the agent reads it; `digest`, when
+// given, takes in every text each element told (FNV-1a), so that two builds
+// are seen to read the same tree.
+size_t backendWalk(AtspiAccessibility& ax, const AXElement& e, uint64_t& reads, uint64_t* digest = nullptr) {
   ++reads;
   auto v = ax.attributes(e, everything);
   size_t n = 1;
+  if (digest)
+    for (const auto& value : v.values) {
+      for (const unsigned char c : value.text) *digest = (*digest ^ c) * 1099511628211ull;
+      *digest = (*digest ^ 0xffu) * 1099511628211ull;
+    }
   if (v.error != ax_error::success) return n;
   for (const auto& child : v.values.back().items)
-    if (child.kind == AXValue::Kind::element) n += backendWalk(ax, child.element, reads);
+    if (child.kind == AXValue::Kind::element) n += backendWalk(ax, child.element, reads, digest);
   return n;
 }
 
@@ -292,6 +300,7 @@ int main(int argc, char** argv) {
     size_t elements;
     double t, cpu, browser, daemon;
     uint64_t calls, volleys;
+    uint64_t digest;  // of the texts the walk was told
   };
   auto measure = [&](AtspiAccessibility& by, const AXElement& in) {
     uint64_t reads = 0;
@@ -300,11 +309,12 @@ int main(int argc, char** argv) {
     const Others others = othersNow();
     const auto start = Clock::now();
     const AXElement fresh = windowTitled(by, in, argv[1]);
-    const size_t n = fresh ? backendWalk(by, fresh, reads) : 0;
+    uint64_t digest = 14695981039346656037ull;
+    const size_t n = fresh ? backendWalk(by, fresh, reads, &digest) : 0;
     const double t = seconds(start);
     const Others after = othersNow();
-    return Measured{n, t, cpuSeconds() - cpu, after.browser - others.browser, after.daemon - others.daemon,
-                    by.calls() - calls, by.volleys() - volleys};
+    return Measured{n,          t, cpuSeconds() - cpu, after.browser - others.browser, after.daemon - others.daemon,
+                    by.calls() - calls, by.volleys() - volleys, digest};
   };
   auto read = [&](const char* what, int times = 1, AtspiAccessibility* by = nullptr,
                   const AXElement* in = nullptr) -> Measured {
@@ -313,9 +323,10 @@ int main(int argc, char** argv) {
     std::sort(runs.begin(), runs.end(), [](const Measured& a, const Measured& b) { return a.cpu < b.cpu; });
     const Measured& m = runs[runs.size() / 2];
     std::printf("%-22s %6zu elements in %.3f s = %7.0f elements/s; %llu bus calls (%.2f per element) in %llu "
-                "volleys; CPU s: this process %.3f, browser %.3f, bus daemon %.3f%s\n",
+                "volleys; CPU s: this process %.3f, browser %.3f, bus daemon %.3f%s; tree %016llx\n",
                 what, m.elements, m.t, m.elements / m.t, (unsigned long long)m.calls, double(m.calls) / m.elements,
-                (unsigned long long)m.volleys, m.cpu, m.browser, m.daemon, times > 1 ? " (median of 5)" : "");
+                (unsigned long long)m.volleys, m.cpu, m.browser, m.daemon, times > 1 ? " (median of 5)" : "",
+                (unsigned long long)m.digest);
     return m;
   };
   const Measured first = read("first read:");

@@ -23,7 +23,9 @@ ZEL_BENCH_PERF=FILE records the agent with `perf record` (DWARF call graphs) ove
 serve window, into FILE (for `perf report -i FILE`); ZEL_BENCH_READ_PERF=FILE the same over
 atspi_read_bench's whole run (the backend's reads). ZEL_BENCH_AB=PATH weighs this build's
 first read against another build of atspi_read_bench (PATH) on the same page, in turns
-(ZEL_BENCH_AB_ROUNDS, 5), and prints each one's medians; nothing else is measured then.
+(ZEL_BENCH_AB_ROUNDS, 5), and prints each one's medians; nothing else is measured then. Each
+read's line ends with a digest of every text the walk was told ("tree"): two builds that read
+the same tree print the same.
 ZEL_BENCH_SERVE_ONLY=1 measures serve on the long chat alone (no read
 benchmark, no short chat). ZEL_BENCH_CALLS_LOG=FILE writes every
 call the monitor saw in the calls run, one line each (object path, interface, member), to
