@@ -26,6 +26,7 @@
 #include <tuple>
 #include <vector>
 
+#include "platform/atspi/answer_fingerprint.h"
 #include "platform/atspi/atspi_accessibility.h"
 #include "platform/atspi/bus.h"
 #include "platform/atspi/processes.h"
@@ -49,21 +50,18 @@ AXElement windowTitled(AtspiAccessibility& ax, const AXElement& app, const std::
   return nullptr;
 }
 
-// A walk of every element below `e` as the agent reads it; `digest`, when
-// given, takes in every text each element told (FNV-1a), so that two builds
-// are seen to read the same tree.
-size_t backendWalk(AtspiAccessibility& ax, const AXElement& e, uint64_t& reads, uint64_t* digest = nullptr) {
+// A walk of every element below `e` as the agent reads it; `told`, when
+// given, takes in every text each element told, so that two builds are seen
+// to read the same tree.
+size_t backendWalk(AtspiAccessibility& ax, const AXElement& e, uint64_t& reads, AnswerFingerprint* told = nullptr) {
   ++reads;
   auto v = ax.attributes(e, everything);
   size_t n = 1;
-  if (digest)
-    for (const auto& value : v.values) {
-      for (const unsigned char c : value.text) *digest = (*digest ^ c) * 1099511628211ull;
-      *digest = (*digest ^ 0xffu) * 1099511628211ull;
-    }
+  if (told)
+    for (const auto& value : v.values) told->add(value.text);
   if (v.error != ax_error::success) return n;
   for (const auto& child : v.values.back().items)
-    if (child.kind == AXValue::Kind::element) n += backendWalk(ax, child.element, reads, digest);
+    if (child.kind == AXValue::Kind::element) n += backendWalk(ax, child.element, reads, told);
   return n;
 }
 
@@ -309,12 +307,12 @@ int main(int argc, char** argv) {
     const Others others = othersNow();
     const auto start = Clock::now();
     const AXElement fresh = windowTitled(by, in, argv[1]);
-    uint64_t digest = 14695981039346656037ull;
-    const size_t n = fresh ? backendWalk(by, fresh, reads, &digest) : 0;
+    AnswerFingerprint told;
+    const size_t n = fresh ? backendWalk(by, fresh, reads, &told) : 0;
     const double t = seconds(start);
     const Others after = othersNow();
-    return Measured{n,          t, cpuSeconds() - cpu, after.browser - others.browser, after.daemon - others.daemon,
-                    by.calls() - calls, by.volleys() - volleys, digest};
+    return Measured{n, t, cpuSeconds() - cpu, after.browser - others.browser, after.daemon - others.daemon,
+                    by.calls() - calls, by.volleys() - volleys, told.value()};
   };
   auto read = [&](const char* what, int times = 1, AtspiAccessibility* by = nullptr,
                   const AXElement* in = nullptr) -> Measured {

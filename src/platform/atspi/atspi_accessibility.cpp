@@ -952,6 +952,8 @@ void AtspiAccessibility::learnSubtrees(const std::vector<Part>& roots, int timeo
     if (freshList[k].element) byList[freshList[k].element].push_back(k);
   std::vector<RolesAsked> rolesAsked;
   std::vector<bool> asked(fresh.size(), false);
+  // The fewest objects of a part asked on its own.
+  std::vector<size_t> fewest(fresh.size(), limits.roleMatchesFrom);
   for (const auto& [list, members] : byList) {
     if (members.size() < 2 || members.size() != freshList[members.front()].listed) continue;
     size_t objects = 0;
@@ -960,11 +962,7 @@ void AtspiAccessibility::learnSubtrees(const std::vector<Part>& roots, int timeo
       // Too long to be asked at once: part by part, small parts too (they
       // would cost a call an object, and a first read of such a list has
       // thousands of them).
-      for (size_t k : members)
-        if (fresh[k].objects.size() >= RoleMembership::bits && fresh[k].objects.size() <= limits.roleMatchesMost) {
-          rolesAsked.push_back(std::move(fresh[k]));
-          asked[k] = true;
-        }
+      for (size_t k : members) fewest[k] = RoleMembership::bits;
       continue;
     }
     RolesAsked& r = rolesAsked.emplace_back();
@@ -985,8 +983,7 @@ void AtspiAccessibility::learnSubtrees(const std::vector<Part>& roots, int timeo
     }
   }
   for (size_t k = 0; k < fresh.size(); ++k)
-    if (!asked[k] && fresh[k].objects.size() >= limits.roleMatchesFrom &&
-        fresh[k].objects.size() <= limits.roleMatchesMost)
+    if (!asked[k] && fresh[k].objects.size() >= fewest[k] && fresh[k].objects.size() <= limits.roleMatchesMost)
       rolesAsked.push_back(std::move(fresh[k]));
   learnRoles(rolesAsked, timeoutMs, known);
 }
