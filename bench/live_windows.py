@@ -21,8 +21,10 @@ printed for SECONDS after its first line with every chat. The idle browser
 drifts from one minute to the next by more than a change to the agent
 saves; agents in turn on one desktop see the same drift."""
 
+import json
 import os
 import shutil
+import subprocess
 import sys
 import time
 
@@ -55,6 +57,17 @@ def in_turn(desktop, agents, seconds, chats_read, rounds):
                                                     share(after["browser"] - before["browser"])), flush=True)
 
 
+def readable(desktop):
+    """How many of the browser's windows one read as serve makes it reads
+    whole (zel-capture explain); the read also turns the browser's
+    accessibility on."""
+    out = subprocess.run([os.path.join(live_read.BIN, "src", "tools", "zel-capture"), "explain", "--app", live_read.BUNDLE,
+                          "--chat-browsers", live_read.BUNDLE], env=desktop.env, capture_output=True, text=True,
+                         timeout=300)
+    lines = [json.loads(line) for line in out.stdout.splitlines() if line.strip()]
+    return sum(1 for line in lines if line.get("outcome") == "read" and line.get("found") == "conversation")
+
+
 def main():
     windows = int(sys.argv[1]) if len(sys.argv) > 1 else 20
     turns = int(sys.argv[2]) if len(sys.argv) > 2 else 400
@@ -78,12 +91,20 @@ def main():
         # The browser lays out its pages for a while after their windows
         # show: the idle figure serve is held against is taken after that.
         time.sleep(20)
-        # Each window in front once, as a person going through them: Chromium
-        # left the pages of some windows never shown without an accessible
-        # tree until then.
+        # Each window in front once, as a person going through them, once
+        # something has read the browser: Chromium builds no accessible tree
+        # for the page of a window not shown since its accessibility came on
+        # (a window in front before that stays an empty document without an
+        # address: 7 of 20 were, and went unread, until windows were shown
+        # after a first read).
+        readable(desktop)
         for chat in chats:
             desktop.bring_to_front(chat)
         live_read.to_front(desktop, chats[-1])
+        read = readable(desktop)
+        print("%d of %d windows show a chat the agent reads" % (read, windows), flush=True)
+        if read < windows:
+            sys.exit("fewer windows to read than the benchmark is for: its figures would be of %d" % read)
         if os.environ.get("ZEL_BENCH_AGAINST"):
             agents = {"this build": os.path.join(live_read.BIN, "src", "agent", "zel-ax"),
                       "the other": os.environ["ZEL_BENCH_AGAINST"]}
