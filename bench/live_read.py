@@ -17,8 +17,9 @@ front, as a person switching to it would: serve reads it on the front
 interval. ZEL_BENCH_BACKGROUND=1 puts a window of another application (an
 xmessage) in front instead: serve reads the chat on the background interval
 (the calls run's reads tell the cadence).
-ZEL_BENCH_EVERY=N passes `--every N` (the front interval). Measure over several
-minutes: each page part is read again once a minute whatever else happens.
+serve runs with `--every 3` (a read every 3 s in front, where the agent's own default is 4 s:
+the goals are stated at 3); ZEL_BENCH_EVERY=N passes `--every N` instead. Measure over
+several minutes: each page part is read again once a minute whatever else happens.
 ZEL_BENCH_PERF=FILE records the agent with `perf record` (DWARF call graphs) over the first
 serve window, into FILE (for `perf report -i FILE`); ZEL_BENCH_READ_PERF=FILE the same over
 atspi_read_bench's whole run (the backend's reads). ZEL_BENCH_AB=PATH weighs this build's
@@ -46,7 +47,7 @@ from live_desktop import PAGES, Agent, Desktop, Lines, wait_for  # noqa: E402
 BIN = os.path.join(ROOT, "build", "release")
 CHAT = "4f3e2d1c-0b9a-4876-a5b4-c3d2e1f0a9b8"
 FIREFOX = os.environ.get("ZEL_BENCH_BROWSER") == "firefox"
-EVERY = ["--every", os.environ["ZEL_BENCH_EVERY"]] if os.environ.get("ZEL_BENCH_EVERY") else []
+EVERY = ["--every", os.environ.get("ZEL_BENCH_EVERY") or "3"]
 BACKGROUND = bool(os.environ.get("ZEL_BENCH_BACKGROUND"))
 WHERE = "in the background" if BACKGROUND else "in front"
 PERF = os.environ.get("ZEL_BENCH_PERF")
@@ -167,7 +168,7 @@ def serve_calls(desktop, seconds):
                                              "type='method_call'"], stdout=subprocess.PIPE)
     seen = Lines(monitor.stdout)
     time.sleep(1)  # the monitor watching; a benchmark measures over time
-    agent = Agent(desktop, os.path.join(BIN, "src", "agent", "zel-ax"), ["--chat-browsers", BUNDLE],
+    agent = Agent(desktop, os.path.join(BIN, "src", "agent", "zel-ax"), ["--chat-browsers", BUNDLE] + EVERY,
                   env=dict(desktop.env, ZEL_AX_ATSPI_THROUGH_BUS="1"))
     time.sleep(seconds)
     agent.stop()
@@ -234,12 +235,14 @@ def serve(desktop, what, seconds, arguments=(), record=None, chats_read=1):
     # from one minute to the next by more than a steady read costs (a 20-
     # window browser by 1.6 to 4.8 % of a core).
     quiet = idle(desktop, seconds)
+    started, start = desktop_cpu(desktop), time.monotonic()
     agent = Agent(desktop, os.path.join(BIN, "src", "agent", "zel-ax"),
                   ["--chat-browsers", BUNDLE] + EVERY + list(arguments))
     chats = lambda: [l for l in agent.lines if "kind" not in l and l.get("chats")]
     wait_for_chats(agent, chats_read)
     first = cpu_seconds(agent.process.pid)
     before = desktop_cpu(desktop)
+    took = time.monotonic() - start
     perf = subprocess.Popen(["perf", "record", "-q", "-F", "1999", "--call-graph", "dwarf", "-o", record, "-p",
                              str(agent.process.pid)]) if record else None
     time.sleep(seconds)  # a benchmark measures over time; tests never sleep
@@ -260,6 +263,17 @@ def serve(desktop, what, seconds, arguments=(), record=None, chats_read=1):
           % (what, seconds, first, share(used), daemon, browser, quiet["browser"], quiet["before"], quiet["after"],
              share(used) + daemon + browser - quiet["browser"] - quiet["bus daemon"], len(chats()),
              len(chats()[-1]["chats"])))
+    if not BACKGROUND:
+        # In front nothing changes the page: each read is of an unchanged
+        # page, the once-a-minute confirmation of every part spread over them.
+        idle_cpu = lambda span: (quiet["browser"] + quiet["bus daemon"]) / 100 * span
+        first_all = (first + before["browser"] - started["browser"] + before["bus daemon"] - started["bus daemon"]
+                     - idle_cpu(took))
+        every = float(EVERY[1])
+        per_read = (used + after["browser"] - before["browser"] + after["bus daemon"] - before["bus daemon"]
+                    - idle_cpu(seconds)) * every / seconds
+        print("  a read of the unchanged page (one every %.0f s) ÷ the first read, all CPU less the idle browser's: "
+              "%.3f ÷ %.3f s = %.1f %%" % (every, per_read, first_all, 100 * per_read / first_all))
 
 
 def page_folder(pages):
