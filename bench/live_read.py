@@ -224,6 +224,17 @@ def wait_for_chats(agent, chats_read):
     return most["chats"]
 
 
+def memory_kb(pid):
+    """A process's resident memory now and at its most (kB), from /proc."""
+    out = {}
+    with open("/proc/%d/status" % pid) as status:
+        for line in status:
+            key, _, value = line.partition(":")
+            if key in ("VmRSS", "VmHWM"):
+                out[key] = int(value.split()[0])
+    return out
+
+
 def serve(desktop, what, seconds, arguments=(), record=None, chats_read=1):
     """serve's cost once its first read is done (the steady cost of a chat
     the user reads), next to the browser's with no agent running; with
@@ -251,6 +262,7 @@ def serve(desktop, what, seconds, arguments=(), record=None, chats_read=1):
         perf.wait(timeout=60)
     used = cpu_seconds(agent.process.pid) - first
     after = desktop_cpu(desktop)
+    memory = memory_kb(agent.process.pid)
     agent.stop()
     later = idle(desktop, seconds)
     quiet = {k: (quiet[k] + later[k]) / 2 for k in quiet} | {"before": quiet["browser"], "after": later["browser"]}
@@ -263,6 +275,8 @@ def serve(desktop, what, seconds, arguments=(), record=None, chats_read=1):
           % (what, seconds, first, share(used), daemon, browser, quiet["browser"], quiet["before"], quiet["after"],
              share(used) + daemon + browser - quiet["browser"] - quiet["bus daemon"], len(chats()),
              len(chats()[-1]["chats"])))
+    print("  the agent's memory: %.0f MB resident at the end, %.0f MB at most"
+          % (memory.get("VmRSS", 0) / 1024, memory.get("VmHWM", 0) / 1024))
     if not BACKGROUND:
         # In front nothing changes the page: each read is of an unchanged
         # page, the once-a-minute confirmation of every part spread over them.

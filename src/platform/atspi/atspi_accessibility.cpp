@@ -3,6 +3,7 @@
 #include <atspi/atspi.h>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <unordered_map>
 #include <unordered_set>
@@ -838,6 +839,15 @@ std::optional<ToldSubtree> subtreeOf(sd_bus_message* reply, const std::string& b
   return ToldSubtree{std::move(out), fingerprint.value()};
 }
 
+// A floating copy of `made` (a value held elsewhere) that shares its bytes:
+// the arguments of one of many calls that send the same.
+GVariant* copyOf(GVariant* made) {
+  GBytes* bytes = g_variant_get_data_as_bytes(made);
+  GVariant* copy = g_variant_new_from_bytes(g_variant_get_type(made), bytes, TRUE);
+  g_bytes_unref(bytes);
+  return copy;
+}
+
 // Collection.GetTree's arguments (a match rule it does not apply, and the
 // properties told of each object), made once and handed out as copies of
 // their bytes: parsing their text for every call was a twentieth of a
@@ -849,11 +859,7 @@ GVariant* treeArguments(bool attributes) {
                                               "['Name', 'Description', 'ChildCount'])")),
       g_variant_ref_sink(g_variant_new_parsed("((@ai [], 0, @a{ss} {}, 0, @ai [], 0, @as [], 0, false), "
                                               "['Name', 'Description', 'ChildCount', 'Attributes'])"))};
-  GVariant* v = made[attributes ? 1 : 0];
-  GBytes* bytes = g_variant_get_data_as_bytes(v);
-  GVariant* copy = g_variant_new_from_bytes(g_variant_get_type(v), bytes, TRUE);
-  g_bytes_unref(bytes);
-  return copy;
+  return copyOf(made[attributes ? 1 : 0]);
 }
 
 // The fingerprint `subtreeOf` would give the answer, read without keeping
@@ -1008,11 +1014,16 @@ void AtspiAccessibility::learnRoles(const std::vector<RolesAsked>& parts, int ti
   const auto roles = [&](unsigned bit) {
     return g_variant_new_fixed_array(G_VARIANT_TYPE_INT32, words[bit].data(), words[bit].size(), sizeof(int32_t));
   };
-  // Below the children too, in the order of the tree, at most a chunk.
+  // Below the children too, in the order of the tree, at most a chunk. Every
+  // part is sent the same arguments for a bit, made once here: made for each
+  // call, a first read's 13,000 held 19 MB at once.
+  std::array<Variant, bits> matching;
+  for (unsigned bit = 0; bit < bits; ++bit)
+    matching[bit].reset(g_variant_ref_sink(g_variant_new_parsed(
+        "((@ai [], 1, @a{ss} {}, 1, %@ai, 2, @as [], 1, false), @u 1, %i, true)", roles(bit), chunk)));
   const auto call = [&](const RolesAsked& p, unsigned bit) {
     return Call{p.root->busName, p.root->path, "org.a11y.atspi.Collection", "GetMatches",
-                g_variant_new_parsed("((@ai [], 1, @a{ss} {}, 1, %@ai, 2, @as [], 1, false), @u 1, %i, true)",
-                                     roles(bit), chunk)};
+                copyOf(matching[bit].get())};
   };
   // On from the part `from` of a list: the objects below it and those of
   // the parts after it, in the order of the tree, at most a chunk (the part
