@@ -8,13 +8,15 @@
 #include <string>
 #include <vector>
 
+#include "platform/atspi/attributes.h"
+
 namespace zel::platform::atspi {
 
 struct AtspiNode {
   std::string role;  // the role's name as AT-SPI spells it: "push button", "document web"
   std::string name;
   std::string description;
-  std::map<std::string, std::string> attributes;  // object attributes: "tag", "class", "id", "xml-roles", ...
+  Attributes attributes;  // object attributes: "tag", "class", "id", "xml-roles", ...
   std::optional<std::string> text;                // the Text interface's contents, U+FFFC for each embedded object
   std::optional<std::string> address;             // a document's "URI" or "DocURL", a link's target
   bool active = false;                            // a window the user works in

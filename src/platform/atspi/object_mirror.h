@@ -23,6 +23,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "platform/atspi/attributes.h"
 #include "platform/atspi/kept_text.h"
 
 namespace zel::platform::atspi {
@@ -38,7 +39,7 @@ struct ChildReference {
 // What is kept of one object.
 struct MirroredObject {
   std::string role;
-  std::map<std::string, std::string> attributes;
+  Attributes attributes;
   // The objects of its subtree when it was last asked for whole, as a page
   // part's root; 0 when it never was.
   size_t partSize = 0;
