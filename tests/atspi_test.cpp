@@ -970,6 +970,62 @@ TEST(RoleMembership, EachObjectsRoleIsTheBitsOfTheListsItIsIn) {
   EXPECT_TRUE(RoleMembership::roles(part, lists).empty());
 }
 
+TEST(RoleMembership, ALongPagesCodeFitsTheRolesItsSampleHad) {
+  using Lists = std::vector<std::optional<std::vector<ChildReference>>>;
+  const auto answer = [](const RoleMembership::Codes& code, const std::vector<std::pair<std::string, uint32_t>>& tree) {
+    Lists lists;
+    for (unsigned bit = 0; bit < code.bits; ++bit) {
+      const auto words = RoleMembership::rolesWithBit(bit, code);
+      std::vector<ChildReference> listed;
+      for (const auto& [path, role] : tree)
+        if ((static_cast<uint32_t>(words.at(role / 32)) >> (role % 32)) & 1u) listed.push_back({"", path});
+      lists.push_back(std::move(listed));
+    }
+    return lists;
+  };
+  // Fitted to a sample of 64 parts: as many calls a part as the roles need,
+  // unless leaving the rarest out (each of its objects then asked alone)
+  // costs less.
+  const uint32_t text = ATSPI_ROLE_STATIC, para = ATSPI_ROLE_PARAGRAPH, sect = ATSPI_ROLE_SECTION,
+                 item = ATSPI_ROLE_LIST_ITEM, head = ATSPI_ROLE_HEADING, image = ATSPI_ROLE_IMAGE;
+  struct Case {
+    const char* what;
+    std::map<uint32_t, size_t> counts;
+    unsigned bits;
+  };
+  const std::vector<Case> cases{
+      {"one role", {{text, 900}}, 1},
+      {"three roles: two bits", {{text, 900}, {para, 300}, {sect, 200}}, 2},
+      {"a rare fourth role is asked alone", {{text, 900}, {para, 300}, {sect, 200}, {image, 10}}, 2},
+      {"a fourth role as frequent as a part takes a bit", {{text, 900}, {para, 300}, {sect, 200}, {image, 300}}, 3},
+      {"objects told no role are asked alone whatever the code", {{text, 900}, {0, 400}}, 1},
+      {"nothing told: the code for any page", {}, RoleMembership::bits},
+      {"no role told: the code for any page", {{0, 400}}, RoleMembership::bits},
+  };
+  for (const auto& c : cases) EXPECT_EQ(RoleMembership::fittedTo(c.counts, 64).bits, c.bits) << c.what;
+
+  // Each ranked role that has a code is told; one past the codes, or never
+  // ranked, is in no list and told none, as is an object in every list.
+  const auto code = RoleMembership::fitted({text, para, sect, item, head}, 2);
+  const std::vector<std::pair<std::string, uint32_t>> page{
+      {"/t", text}, {"/p", para}, {"/s", sect}, {"/i", item}, {"/h", head}, {"/img", image}};
+  std::vector<std::string> objects;
+  for (const auto& [path, role] : page) objects.push_back(path);
+  const auto told = RoleMembership::roles(objects, answer(code, page), code);
+  EXPECT_EQ(told.size(), 3u);
+  EXPECT_EQ(told.at("/t"), text);
+  EXPECT_EQ(told.at("/p"), para);
+  EXPECT_EQ(told.at("/s"), sect);
+  // The most frequent role is listed by one call only.
+  size_t listed = 0;
+  for (const auto& list : answer(code, {{"/t", text}})) listed += list->size();
+  EXPECT_EQ(listed, 1u);
+  // No more bits than the roles need: a bit without roles would list all.
+  EXPECT_EQ(RoleMembership::fitted({text, para}, 5).bits, 2u);
+  // Lists of another code's length tell nothing.
+  EXPECT_TRUE(RoleMembership::roles(objects, answer(RoleMembership::codes(), page), code).empty());
+}
+
 TEST(RoleMembership, AListCutAtAChunkGoesOnFromThePartItsLastObjectIsIn) {
   using Goes = RoleMembership::Goes;
   // A list of three parts: /t1 (objects /a, /b), /t2 (/c), /t3 (/d).

@@ -1007,17 +1007,45 @@ void AtspiAccessibility::markPartSize(const Element& root, size_t objects) {
 
 void AtspiAccessibility::learnRoles(const std::vector<RolesAsked>& parts, int timeoutMs, KnownSubtree& known) {
   if (parts.empty()) return;
-  constexpr unsigned bits = RoleMembership::bits;
+  std::vector<const RolesAsked*> plain, first;  // parts asked on their own; what is asked first
+  for (const RolesAsked& p : parts) (p.oneAtATime || !p.parts.empty() ? first : plain).push_back(&p);
+  const size_t sample = limits.roleSampleParts;
+  if (plain.size() < 2 * sample) {
+    first.insert(first.end(), plain.begin(), plain.end());
+    learnRolesBy(first, RoleMembership::codes(), timeoutMs, known);
+    return;
+  }
+  // Many parts asked one by one (a long page read for the first time): a
+  // sample spread over them is asked by the code for any page, and the rest
+  // by the code that fits the roles the sample had. A chat is made of a few
+  // roles: their codes take fewer bits, and so each part fewer calls.
+  std::vector<const RolesAsked*> rest;
+  for (size_t i = 0, k = 0; i < plain.size(); ++i)
+    if (k < sample && i == k * plain.size() / sample) {
+      first.push_back(plain[i]);
+      ++k;
+    } else {
+      rest.push_back(plain[i]);
+    }
+  std::map<uint32_t, size_t> counts;
+  learnRolesBy(first, RoleMembership::codes(), timeoutMs, known, &counts);
+  learnRolesBy(rest, RoleMembership::fittedTo(counts, sample), timeoutMs, known);
+}
+
+void AtspiAccessibility::learnRolesBy(const std::vector<const RolesAsked*>& parts, const RoleMembership::Codes& code,
+                                      int timeoutMs, KnownSubtree& known, std::map<uint32_t, size_t>* counts) {
+  if (parts.empty()) return;
+  const unsigned bits = code.bits;
   const auto chunk = static_cast<int32_t>(limits.roleMatchesChunk);
   std::vector<std::vector<int32_t>> words;
-  for (unsigned bit = 0; bit < bits; ++bit) words.push_back(RoleMembership::rolesWithBit(bit));
+  for (unsigned bit = 0; bit < bits; ++bit) words.push_back(RoleMembership::rolesWithBit(bit, code));
   const auto roles = [&](unsigned bit) {
     return g_variant_new_fixed_array(G_VARIANT_TYPE_INT32, words[bit].data(), words[bit].size(), sizeof(int32_t));
   };
   // Below the children too, in the order of the tree, at most a chunk. Every
   // part is sent the same arguments for a bit, made once here: made for each
   // call, a first read's 13,000 held 19 MB at once.
-  std::array<Variant, bits> matching;
+  std::array<Variant, RoleMembership::bits> matching;
   for (unsigned bit = 0; bit < bits; ++bit)
     matching[bit].reset(g_variant_ref_sink(g_variant_new_parsed(
         "((@ai [], 1, @a{ss} {}, 1, %@ai, 2, @as [], 1, false), @u 1, %i, true)", roles(bit), chunk)));
@@ -1039,7 +1067,7 @@ void AtspiAccessibility::learnRoles(const std::vector<RolesAsked>& parts, int ti
   // another (each a connection the browser sets up and keeps state for).
   std::vector<std::optional<std::vector<Reference>>> listed(parts.size() * bits);
   const auto read = [&](size_t i, const Reply& r) {
-    return r.failure == Failure::none && r.message ? ReplyReader::references(r.message.get(), parts[i].root->busName)
+    return r.failure == Failure::none && r.message ? ReplyReader::references(r.message.get(), parts[i]->root->busName)
                                                    : std::nullopt;
   };
   // A list cut at a chunk goes on from the part its last object is in, one
@@ -1050,14 +1078,14 @@ void AtspiAccessibility::learnRoles(const std::vector<RolesAsked>& parts, int ti
     const std::string* from = nullptr;
     while (l) {
       const std::string* onFrom = nullptr;
-      const auto goes = RoleMembership::next(*l, answered, limits.roleMatchesChunk, parts[i].partOf, from, onFrom);
+      const auto goes = RoleMembership::next(*l, answered, limits.roleMatchesChunk, parts[i]->partOf, from, onFrom);
       if (goes == RoleMembership::Goes::done) break;
       if (goes == RoleMembership::Goes::failed) {
         l.reset();
         break;
       }
       from = onFrom;
-      auto one = send({onFromCall(parts[i], bit, *from)}, timeoutMs);
+      auto one = send({onFromCall(*parts[i], bit, *from)}, timeoutMs);
       auto more = one.size() == 1 ? read(i, one[0]) : std::nullopt;
       if (!more || l->size() + more->size() >= limits.busListItems) {
         l.reset();
@@ -1070,8 +1098,8 @@ void AtspiAccessibility::learnRoles(const std::vector<RolesAsked>& parts, int ti
   std::vector<Call> calls;
   std::vector<size_t> at;  // where each call's list goes
   for (size_t i = 0; i < parts.size(); ++i)
-    for (unsigned bit = 0; !parts[i].oneAtATime && bit < bits; ++bit) {
-      calls.push_back(call(parts[i], bit));
+    for (unsigned bit = 0; !parts[i]->oneAtATime && bit < bits; ++bit) {
+      calls.push_back(call(*parts[i], bit));
       at.push_back(i * bits + bit);
     }
   if (!calls.empty()) {
@@ -1089,8 +1117,8 @@ void AtspiAccessibility::learnRoles(const std::vector<RolesAsked>& parts, int ti
   // timeout: sent together, the last would wait out its own behind the
   // others. The first list that fails ends the list's calls.
   for (size_t i = 0; i < parts.size(); ++i)
-    for (unsigned bit = 0; parts[i].oneAtATime && bit < bits; ++bit) {
-      auto one = send({call(parts[i], bit)}, timeoutMs);
+    for (unsigned bit = 0; parts[i]->oneAtATime && bit < bits; ++bit) {
+      auto one = send({call(*parts[i], bit)}, timeoutMs);
       if (one.size() != 1) return;
       auto& l = listed[i * bits + bit];
       l = read(i, one[0]);
@@ -1103,12 +1131,21 @@ void AtspiAccessibility::learnRoles(const std::vector<RolesAsked>& parts, int ti
     std::vector<std::optional<std::vector<Reference>>> lists(
         std::make_move_iterator(listed.begin() + static_cast<ptrdiff_t>(i * bits)),
         std::make_move_iterator(listed.begin() + static_cast<ptrdiff_t>((i + 1) * bits)));
-    if (!parts[i].parts.empty() && std::any_of(lists.begin(), lists.end(), [](const auto& l) { return !l; })) {
-      again.push_back(&parts[i]);
+    if (!parts[i]->parts.empty() && std::any_of(lists.begin(), lists.end(), [](const auto& l) { return !l; })) {
+      again.push_back(parts[i]);
       continue;
     }
-    for (const auto& [path, role] : RoleMembership::roles(parts[i].objects, lists))
+    const auto told = RoleMembership::roles(parts[i]->objects, lists, code);
+    for (const auto& [path, role] : told)
       if (auto k = known.find(path); k != known.end()) k->second.role = role;
+    // What a part asked on its own had, its root left out (never listed
+    // below itself): the sample a page's code is fitted to.
+    if (counts && !parts[i]->oneAtATime && parts[i]->parts.empty())
+      for (const std::string& path : parts[i]->objects)
+        if (path != parts[i]->root->path) {
+          const auto it = told.find(path);
+          ++(*counts)[it == told.end() ? 0 : it->second];
+        }
   }
   for (const RolesAsked* list : again) learnRoles(list->parts, timeoutMs, known);
 }

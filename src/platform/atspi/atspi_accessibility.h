@@ -36,6 +36,7 @@
 #include "platform/atspi/made_lists.h"
 #include "platform/atspi/object_mirror.h"
 #include "platform/atspi/part_memo.h"
+#include "platform/atspi/role_membership.h"
 #include "platform/atspi/shown_runs.h"
 #include "platform/atspi/structure_events.h"
 #include "platform/atspi/switch_record.h"
@@ -174,6 +175,11 @@ class AtspiAccessibility : public Accessibility {
   // placed (`Known::role`); a part with any answer missing learns none, and
   // a list with any missing has its parts asked one by one.
   void learnRoles(const std::vector<RolesAsked>& parts, int timeoutMs, KnownSubtree& known);
+  // The same by `code`; `counts` (when given) gets the number of objects of
+  // each role the parts asked on their own had (0: told none), their roots
+  // left out.
+  void learnRolesBy(const std::vector<const RolesAsked*>& parts, const RoleMembership::Codes& code, int timeoutMs,
+                    KnownSubtree& known, std::map<uint32_t, size_t>* counts = nullptr);
   // Of the children `made` (the `madeFor`th of `parents` each), the page
   // parts whose last whole answer stands: neither the newest of its list,
   // nor shown, nor changed in structure, nor due. Null for the others.

@@ -13,6 +13,12 @@
 // code, whose objects are asked their role by a call each. What a call
 // costs beyond that is the objects it lists, so the most frequent roles (a
 // text, a paragraph, a section) have codes of one bit and are listed once.
+//
+// A page of many new parts asked one by one has the rest of its parts asked
+// by a code fitted to the roles a sample of them had (`fittedTo`): a chat is
+// made of a few roles, and each bit fewer is a call fewer a part. A role the
+// fitted code leaves out is in no list, and its objects are asked their role
+// by a call each: a code fitted wrongly costs calls, never a wrong role.
 
 #include "platform/atspi/object_mirror.h"
 
@@ -22,6 +28,7 @@
 #include <array>
 #include <bit>
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -56,61 +63,127 @@ struct RoleMembership {
       }(),
       "each role once: a role named twice would take two codes");
 
-  // The code of each role (0: none), and the role of each code (0: none).
+  // A code: how many bits (calls) it has, the code of each role (0: none,
+  // its objects are in no list), and the role of each code (0: none).
   struct Codes {
+    unsigned bits = RoleMembership::bits;
     std::array<uint32_t, ATSPI_ROLE_LAST_DEFINED> ofRole{};
-    std::array<uint32_t, 1u << bits> roleOf{};
+    std::array<uint32_t, 1u << RoleMembership::bits> roleOf{};
   };
+  // The codes of `bits` bits but 0 and those in `left`, fewest bits first.
+  static std::vector<uint32_t> byWeight(unsigned bits, uint32_t left) {
+    std::vector<uint32_t> out;
+    for (uint32_t c = 1; c < (1u << bits); ++c)
+      if (c != left) out.push_back(c);
+    std::stable_sort(out.begin(), out.end(),
+                     [](uint32_t a, uint32_t b) { return std::popcount(a) < std::popcount(b); });
+    return out;
+  }
+  // The code a page is asked by when nothing is known of it: `frequent` get
+  // codes of their own, every other role `others`.
   static const Codes& codes() {
     static const Codes table = [] {
-      std::vector<uint32_t> byWeight;  // every code but 0 and `others`, fewest bits first
-      for (uint32_t c = 1; c < others; ++c) byWeight.push_back(c);
-      std::stable_sort(byWeight.begin(), byWeight.end(),
-                       [](uint32_t a, uint32_t b) { return std::popcount(a) < std::popcount(b); });
+      const auto weights = byWeight(bits, others);
       Codes t;
       for (uint32_t r = 1; r < ATSPI_ROLE_LAST_DEFINED; ++r) t.ofRole[r] = others;
       for (size_t k = 0; k < frequent.size(); ++k) {
-        t.ofRole[frequent[k]] = byWeight[k];
-        t.roleOf[byWeight[k]] = frequent[k];
+        t.ofRole[frequent[k]] = weights[k];
+        t.roleOf[weights[k]] = frequent[k];
       }
       return t;
     }();
     return table;
   }
 
-  // The role set of the `bit`th call, as a match rule's words: the roles
-  // whose code has that bit.
-  static std::vector<int32_t> rolesWithBit(unsigned bit) {
+  // A code of `bits` bits (at most `RoleMembership::bits`) for the roles
+  // `ranked`, the most frequent first: they get the codes with the fewest
+  // bits, and a role past the codes there are, or not ranked, gets none:
+  // its objects are in no list, and each is asked its role by a call of its
+  // own.
+  // A bit no role had would make a call with no roles, which lists every
+  // object: the code has no more bits than its roles need, and a code for
+  // no role is the one for any page.
+  static Codes fitted(const std::vector<uint32_t>& ranked, unsigned bits) {
+    std::vector<uint32_t> roles;
+    for (const uint32_t r : ranked)
+      if (r != 0 && r < ATSPI_ROLE_LAST_DEFINED && std::find(roles.begin(), roles.end(), r) == roles.end())
+        roles.push_back(r);
+    if (roles.empty()) return codes();
+    Codes t;
+    t.bits = std::clamp(std::min(bits, static_cast<unsigned>(std::bit_width(roles.size()))), 1u,
+                        RoleMembership::bits);
+    const auto weights = byWeight(t.bits, 0);
+    for (size_t k = 0; k < roles.size() && k < weights.size(); ++k) {
+      t.ofRole[roles[k]] = weights[k];
+      t.roleOf[weights[k]] = roles[k];
+    }
+    return t;
+  }
+
+  // The code for the rest of a page whose sample of `parts` parts had
+  // `counts` objects of each role (0: told none, of a role not among
+  // `frequent` or gone): the one of fewest calls all told, where a call of a
+  // bit costs a part one call and each object of a role the code leaves out
+  // costs `aloneCost` of one.
+  static constexpr double aloneCost = 0.5;
+  static Codes fittedTo(const std::map<uint32_t, size_t>& counts, size_t parts) {
+    std::vector<std::pair<uint32_t, size_t>> byCount;
+    size_t untold = 0;
+    for (const auto& [role, n] : counts)
+      if (role == 0) untold += n;
+      else byCount.emplace_back(role, n);
+    std::stable_sort(byCount.begin(), byCount.end(), [](const auto& a, const auto& b) { return a.second > b.second; });
+    std::vector<uint32_t> ranked;
+    for (const auto& [role, n] : byCount) ranked.push_back(role);
+    unsigned best = RoleMembership::bits;
+    double leastCost = -1;
+    for (unsigned b = 1; b <= RoleMembership::bits; ++b) {
+      size_t left = untold;
+      for (size_t k = (1u << b) - 1; k < byCount.size(); ++k) left += byCount[k].second;
+      const double cost = double(b) * double(parts) + aloneCost * double(left);
+      if (leastCost < 0 || cost < leastCost) {
+        leastCost = cost;
+        best = b;
+      }
+    }
+    return fitted(ranked, best);
+  }
+
+  // The role set of the `bit`th call of `code`, as a match rule's words: the
+  // roles whose code has that bit.
+  static std::vector<int32_t> rolesWithBit(unsigned bit, const Codes& code = codes()) {
     std::vector<int32_t> words;
     for (int first = 0; first < ATSPI_ROLE_LAST_DEFINED; first += 32) {
       uint32_t word = 0;
       for (int r = first; r < first + 32 && r < ATSPI_ROLE_LAST_DEFINED; ++r)
-        if ((codes().ofRole[r] >> bit) & 1u) word |= 1u << (r - first);
+        if ((code.ofRole[r] >> bit) & 1u) word |= 1u << (r - first);
       words.push_back(static_cast<int32_t>(word));
     }
     return words;
   }
 
   // The role of each of `objects` (paths of the root's own application)
-  // from the `bits` lists, in order; a list is missing when its call was not
-  // answered or its answer was cut, and then no role is told at all. An
-  // object in no list is told none (it may have gone between the calls), nor
-  // one in every list (a role not among `frequent`), and so is anything
-  // listed that is not among `objects` or of another application (a
+  // from the lists of `code`'s bits, in order; a list is missing when its
+  // call was not answered or its answer was cut, and then no role is told at
+  // all. An object in no list is told none (it may have gone between the
+  // calls, or its role has no code), nor one whose code is no role's (in
+  // every list of the fixed code: a role not among `frequent`), and so is
+  // anything listed that is not among `objects` or of another application (a
   // reference with a bus name).
   static std::unordered_map<std::string_view, uint32_t> roles(
-      const std::vector<std::string>& objects, const std::vector<std::optional<std::vector<ChildReference>>>& lists) {
+      const std::vector<std::string>& objects, const std::vector<std::optional<std::vector<ChildReference>>>& lists,
+      const Codes& code = codes()) {
     std::unordered_map<std::string_view, uint32_t> out;
-    if (lists.size() != bits) return out;
+    if (lists.size() != code.bits) return out;
     for (const auto& list : lists)
       if (!list) return out;
     out.reserve(objects.size());
     for (const std::string& path : objects) out.emplace(path, 0);
-    for (unsigned bit = 0; bit < bits; ++bit)
+    for (unsigned bit = 0; bit < code.bits; ++bit)
       for (const ChildReference& ref : *lists[bit])
         if (ref.busName.empty())
           if (auto it = out.find(ref.path); it != out.end()) it->second |= 1u << bit;
-    for (auto& [path, code] : out) code = codes().roleOf[code];
+    for (auto& [path, c] : out) c = code.roleOf[c];
     std::erase_if(out, [](const auto& kv) { return kv.second == 0; });
     return out;
   }
