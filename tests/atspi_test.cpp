@@ -916,19 +916,26 @@ TEST(ShownRuns, ARunStandsOnlyWhileEachOfItsChildrenIsShownAndNeitherNeighbourIs
   for (const auto& c : cases) EXPECT_EQ(ShownRuns::stillShown(c.place, 6, c.showing), c.stands) << c.what;
 }
 
+using MembershipLists = std::vector<std::optional<std::vector<ChildReference>>>;
+// What the browser answers each call of `code`: the objects whose role is in
+// the call's set.
+MembershipLists membershipAnswer(const RoleMembership::Codes& code,
+                                 const std::vector<std::pair<std::string, uint32_t>>& tree) {
+  MembershipLists lists;
+  for (unsigned bit = 0; bit < code.bits; ++bit) {
+    const auto words = RoleMembership::rolesWithBit(bit, code);
+    std::vector<ChildReference> listed;
+    for (const auto& [path, role] : tree)
+      if ((static_cast<uint32_t>(words.at(role / 32)) >> (role % 32)) & 1u) listed.push_back({"", path});
+    lists.push_back(std::move(listed));
+  }
+  return lists;
+}
+
 TEST(RoleMembership, EachObjectsRoleIsTheBitsOfTheListsItIsIn) {
-  using Lists = std::vector<std::optional<std::vector<ChildReference>>>;
-  // What the browser answers each call: the objects whose role is in its set.
+  using Lists = MembershipLists;
   const auto answer = [](const std::vector<std::pair<std::string, uint32_t>>& tree) {
-    Lists lists;
-    for (unsigned bit = 0; bit < RoleMembership::bits; ++bit) {
-      const auto words = RoleMembership::rolesWithBit(bit);
-      std::vector<ChildReference> listed;
-      for (const auto& [path, role] : tree)
-        if ((static_cast<uint32_t>(words.at(role / 32)) >> (role % 32)) & 1u) listed.push_back({"", path});
-      lists.push_back(std::move(listed));
-    }
-    return lists;
+    return membershipAnswer(RoleMembership::codes(), tree);
   };
   std::vector<std::pair<std::string, uint32_t>> tree;
   std::vector<std::string> objects;
@@ -971,18 +978,7 @@ TEST(RoleMembership, EachObjectsRoleIsTheBitsOfTheListsItIsIn) {
 }
 
 TEST(RoleMembership, ALongPagesCodeFitsTheRolesItsSampleHad) {
-  using Lists = std::vector<std::optional<std::vector<ChildReference>>>;
-  const auto answer = [](const RoleMembership::Codes& code, const std::vector<std::pair<std::string, uint32_t>>& tree) {
-    Lists lists;
-    for (unsigned bit = 0; bit < code.bits; ++bit) {
-      const auto words = RoleMembership::rolesWithBit(bit, code);
-      std::vector<ChildReference> listed;
-      for (const auto& [path, role] : tree)
-        if ((static_cast<uint32_t>(words.at(role / 32)) >> (role % 32)) & 1u) listed.push_back({"", path});
-      lists.push_back(std::move(listed));
-    }
-    return lists;
-  };
+  const auto& answer = membershipAnswer;
   // Fitted to a sample of 64 parts: as many calls a part as the roles need,
   // unless leaving the rarest out (each of its objects then asked alone)
   // costs less.
