@@ -1000,8 +1000,8 @@ TEST(RoleMembership, ALongPagesCodeFitsTheRolesItsSampleHad) {
   };
   for (const auto& c : cases) EXPECT_EQ(RoleMembership::fittedTo(c.counts, 64).bits, c.bits) << c.what;
 
-  // Each ranked role that has a code is told; one past the codes, or never
-  // ranked, is in no list and told none, as is an object in every list.
+  // Each ranked role that has a code is told, the one whose code is in every
+  // list too; one past the codes, or never ranked, is in no list and told none.
   const auto code = RoleMembership::fitted({text, para, sect, item, head}, 2);
   const std::vector<std::pair<std::string, uint32_t>> page{
       {"/t", text}, {"/p", para}, {"/s", sect}, {"/i", item}, {"/h", head}, {"/img", image}};

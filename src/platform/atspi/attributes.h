@@ -8,7 +8,6 @@
 // copies it first, so no holder sees another's change. Safe to share between
 // threads.
 
-#include <cstddef>
 #include <initializer_list>
 #include <map>
 #include <memory>
@@ -30,8 +29,6 @@ class Attributes {
   const Map& map() const { return map_ ? *map_ : none(); }
   Map::const_iterator begin() const { return map().begin(); }
   Map::const_iterator end() const { return map().end(); }
-  bool empty() const { return !map_ || map_->empty(); }
-  size_t size() const { return map_ ? map_->size() : 0; }
   Map::const_iterator find(const std::string& key) const { return map().find(key); }
   bool contains(const std::string& key) const { return map().contains(key); }
   const std::string& at(const std::string& key) const {
